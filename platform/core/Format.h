@@ -63,6 +63,9 @@ class TVarRec {
 
 using TVarRecs = std::vector<TVarRec>;
 
+// The currency sign that %m puts before the number (and after a minus sign).
+inline constexpr std::string_view CurrencyString = "$";
+
 // Raises EConvertError "Format '%s' invalid or incompatible with argument" on a mismatch and
 // "No argument for format '%s'" when the list runs out.
 std::string Format(std::string_view Fmt, const TVarRecs& Args);

@@ -21,7 +21,10 @@ class TThread : public TObject {
   // starts in this constructor: a class that starts "at once" calls Start() as the last step
   // of its own constructor.
   TThread();
-  ~TThread() override;  // Terminate, then wait for the end
+  // Terminate, then wait for the end. By the time this runs the derived part is already gone,
+  // so a class whose Execute may still be running calls Terminate() and WaitFor() in its own
+  // destructor; this one then only reaps a finished thread.
+  ~TThread() override;
   TThread(const TThread&) = delete;
   TThread& operator=(const TThread&) = delete;
 
