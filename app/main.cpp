@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "platform/ui/QtUi.h"
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  mq::InstallQtUi();
   QWidget w;
   w.setWindowTitle("marrowquill");
   w.resize(480, 320);

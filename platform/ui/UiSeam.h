@@ -24,6 +24,9 @@ enum TMsgDlgBtn : unsigned {
 constexpr int mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
               mrYes = 6, mrNo = 7;
 
+// A window of the program as the seam passes it around; the Qt host's windows are QWidgets.
+using TWindowHandle = void*;
+
 // Screen cursors the program uses.
 enum class TCursor { crDefault, crHourGlass, crAppStart };
 
@@ -69,6 +72,9 @@ class IUiHost {
   virtual void SetCursor(TCursor C) = 0;
   // Lets the windows handle what is waiting for them (Application.ProcessMessages).
   virtual void ProcessMessages() = 0;
+  // Brings a window of the program to the front (shown normally when minimised). Hosts without
+  // windows have nothing to raise.
+  virtual void BringToFront(TWindowHandle Window) {}
 };
 
 // The host in use: the Qt host once the application object exists, else a host that answers
@@ -93,6 +99,7 @@ class TScriptedUi : public IUiHost {
   std::vector<TInputRequest> InputRequests;
   std::vector<std::vector<std::string>> Launches;
   std::vector<TCursor> Cursors;
+  std::vector<TWindowHandle> Raised;
   int Pumps = 0;
 
   int MessageBox(const TMessageRequest& R) override;
@@ -103,6 +110,7 @@ class TScriptedUi : public IUiHost {
   bool Launch(const std::vector<std::string>& Argv, bool Wait, int* ExitCode) override;
   void SetCursor(TCursor C) override;
   void ProcessMessages() override;
+  void BringToFront(TWindowHandle Window) override;
 };
 
 }  // namespace mq
