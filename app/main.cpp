@@ -1,16 +1,64 @@
-// The program's entry. Until the main window exists the program shows a plain window with its
-// title and ends when it is closed.
+// The program's entry: one copy at a time; the modules start in their fixed order, the main
+// window runs the message loop, and everything stops in the reverse order. The instance marks
+// are removed on every way out.
 #include <QApplication>
-#include <QWidget>
+#include <exception>
 
+#include "app/WMain.h"
+#include "platform/gdiplus/GdiPlus.h"
+#include "platform/ui/InstanceReceiver.h"
 #include "platform/ui/QtUi.h"
+#include "support/UAppDupchk.h"
+#include "support/UApplicationCommon.h"
+
+namespace {
+
+// The modules' start-up in their fixed order and their shut-down in the reverse order: the
+// picture registrations (none of the program's own classes registers yet), then GDI+.
+struct TModules {
+  TModules() {
+    const mq::GdiplusStartupInput Input;
+    mq::GdiplusStartup(&GdiplusToken, &Input, nullptr);
+  }
+  ~TModules() { mq::GdiplusShutdown(GdiplusToken); }
+  uintptr_t GdiplusToken = 0;
+};
+
+// ReleaseInstance on every path, an exception included.
+struct TInstanceRelease {
+  ~TInstanceRelease() { mq::ReleaseInstance(); }
+};
+
+int RunProgram(int argc, char** argv) {
+  QApplication App(argc, argv);
+  mq::InstallQtUi();
+  int Result = 0;
+  {
+    mq::TfrmMain Main;
+    if (Main.CreationFailed()) return 1;
+    // A later copy alerts this window; the message itself gets no handling of its own.
+    mq::InstallInstanceReceiver(&Main, [](uint32_t, uint64_t, int64_t) {});
+    QObject::connect(&Main, &mq::TfrmMain::closed, &App, &QCoreApplication::quit, Qt::QueuedConnection);
+    Main.show();
+    Result = App.exec();
+    mq::RemoveInstanceReceiver();
+  }
+  return Result;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  mq::InstallQtUi();
-  QWidget w;
-  w.setWindowTitle("marrowquill");
-  w.resize(480, 320);
-  w.show();
-  return app.exec();
+  TModules Modules;
+  TInstanceRelease Release;
+  try {
+    if (mq::IsAlreadyRunning(false)) {
+      mq::ActivatePrevInstance(true);
+      return 0;
+    }
+    return RunProgram(argc, argv);
+  } catch (const std::exception& E) {
+    mq::ErrorBox(E.what());
+    return 1;
+  }
 }

@@ -1,0 +1,281 @@
+// Around the picture work of a run: output names, loading a source and writing a thumbnail (on a
+// worker thread when the file or the picture is big), the wait for the worker, and one writer
+// per output format.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include "app/UBatch.h"
+#include "picture/PxDIB.h"
+#include "picture/UGdiPlus.h"
+#include "picture/ULoadGraphic.h"
+#include "picture/ULoadImage.h"
+#include "platform/core/Format.h"
+#include "platform/core/SysUtils.h"
+#include "platform/core/Thread.h"
+#include "support/CFileAttribute.h"
+#include "support/UApplicationCommon.h"
+#include "support/UStringTable.h"
+
+namespace mq {
+
+namespace {
+
+// The reader thread: loads one source into its picture.
+class TTLocalClassFileReadThread : public TThread {
+ public:
+  MQ_CLASSNAME(TTLocalClassFileReadThread)
+  TTLocalClassFileReadThread(const std::string& AFileName, TPxDIB& ATarget) : FileName(AFileName), Target(&ATarget) {
+    Start();
+  }
+  ~TTLocalClassFileReadThread() override {
+    Terminate();
+    WaitFor();
+  }
+
+  const std::string FileName;
+  TPxDIB* const Target;
+
+ protected:
+  void Execute() override {
+    try {
+      SetReturnValue(LoadImageIntoDIB(*Target, FileName) ? 1 : 0);
+    } catch (const std::exception& E) {
+      SetReturnValue(0);
+      WriteLog(llException, E.what());
+    } catch (...) {
+      SetReturnValue(0);
+      WriteLog(llException, "Unknown exception.");
+    }
+  }
+};
+
+// The saver thread: writes one thumbnail.
+class TTLocalClassFileSaveThread : public TThread {
+ public:
+  MQ_CLASSNAME(TTLocalClassFileSaveThread)
+  TTLocalClassFileSaveThread(const std::string& AFileName, uint8_t AFormat, TPxDIB& AImage, const TWriterOptions& AOptions)
+      : FileName(AFileName), Format(AFormat), Image(&AImage), Options(AOptions) {
+    Start();
+  }
+  ~TTLocalClassFileSaveThread() override {
+    Terminate();
+    WaitFor();
+  }
+
+  const std::string FileName;
+  const uint8_t Format;
+  TPxDIB* const Image;
+  const TWriterOptions Options;
+
+ protected:
+  void Execute() override {
+    try {
+      SaveGraphicFile(FileName, Format, *Image, Options);
+      SetReturnValue(1);
+    } catch (const std::exception& E) {
+      SetReturnValue(0);
+      WriteLog(llException, E.what());
+    } catch (...) {
+      SetReturnValue(0);
+      WriteLog(llException, "Unknown exception.");
+    }
+  }
+};
+
+std::string LowerShortName(uint8_t ID) {
+  TLGRecordGraphicFormatInformation Info;
+  GetFormatInformation(ID, Info);
+  return LowerCase(Info.ShortName);
+}
+
+// Writes the encoded file. The name is taken as bytes, so that names that are not valid UTF-8
+// reach the file system unchanged; opening does not wait on a FIFO and anything but a regular
+// file is refused. A file that fails half-way stays as far as it was written.
+void WriteOutputFile(const std::string& FileName, TMemoryStream& Data) {
+  const int Fd = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (Fd < 0) {
+    const int Error = errno;
+    throw EFCreateError(Format("Cannot create file \"%s\". %s", {FileName, std::string(std::strerror(Error))}));
+  }
+  struct stat St {};
+  if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
+    ::close(Fd);
+    throw EFCreateError(Format("Cannot create file \"%s\". %s", {FileName, "Not a regular file"}));
+  }
+  ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
+  const auto* P = static_cast<const uint8_t*>(Data.Memory());
+  int64_t Left = Data.Size();
+  int Error = 0;
+  while (Left > 0) {
+    const ssize_t N = ::write(Fd, P, static_cast<size_t>(Left));
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) {
+      Error = N < 0 ? errno : ENOSPC;
+      break;
+    }
+    P += N;
+    Left -= N;
+  }
+  if (::close(Fd) != 0 && Error == 0) Error = errno;
+  if (Error != 0) throw EWriteError(Format("Stream write error: %s", {std::string(std::strerror(Error))}));
+}
+
+// JPEG and TIFF through the imaging layer's encoder of MimeType. The bitmap is encoded into
+// memory and written by WriteOutputFile.
+void SaveThroughEncoder(const std::string& FileName, TPxDIB& Image, const char* MimeType,
+                        const EncoderParameters* Params, const char* ClsidError, const char* SaveError) {
+  CLSID Clsid{};
+  if (GetEncoderClsid(MimeType, Clsid) < 0) RaiseError(ClsidError);
+  GpBitmap* Bitmap = GraphicToGPBitmap(Image);
+  TMemoryStream Data;
+  IStream* Stream = CreateStreamAdapter(&Data, false);
+  const GpStatus Status = Bitmap ? GdipSaveImageToStream(Bitmap, Stream, &Clsid, Params) : GenericError;
+  Stream->Release();
+  if (Bitmap) GdipDisposeImage(Bitmap);
+  if (Status != Ok) RaiseError(SaveError);
+  try {
+    WriteOutputFile(FileName, Data);
+  } catch (const std::exception&) {
+    RaiseError(SaveError);
+  }
+}
+
+}  // namespace
+
+int GetPngCompressLevel(int Index) {
+  switch (Index) {
+    case 0: return 0;
+    case 1: return 7;
+    case 2: return 1;
+    case 3: return 9;
+    default: return 1;
+  }
+}
+
+std::string MakeOutputFileName(const std::string& SourcePath, const std::string& SourceName, uint8_t Format,
+                               bool KeepExtension) {
+  const std::string Ext = "." + LowerShortName(Format);
+  if (!KeepExtension) return ChangeFileExt(SourceName, Ext);
+  if (!ExtractFileExt(SourcePath).empty()) return SourceName + Ext;
+  return SourceName + "." + LowerShortName(DetectFileFormat(SourcePath, false)) + Ext;
+}
+
+void FreeSaveBitmap() {}
+
+void SaveJpegFile(const std::string& FileName, TPxDIB& Image, uint8_t Quality) {
+  int32_t Value = Quality;
+  EncoderParameters Params{};
+  Params.Count = 1;
+  Params.Parameter[0] = {EncoderQuality, 1, EncoderParameterValueTypeLong, &Value};
+  SaveThroughEncoder(FileName, Image, "image/jpeg", &Params, "Jpeg GDI+ CLSID error.", "Jpeg save error.");
+}
+
+void SaveTiffFile(const std::string& FileName, TPxDIB& Image) {
+  SaveThroughEncoder(FileName, Image, "image/tiff", nullptr, "Tiff GDI+ CLSID error.", "Tiff save error.");
+}
+
+void SaveGraphicFile(const std::string& FileName, uint8_t Format, TPxDIB& Image, const TWriterOptions& Options) {
+  switch (Format) {
+    case ofBMP: {
+      TMemoryStream Data;
+      Image.SaveToStream(Data);
+      WriteOutputFile(FileName, Data);
+      return;
+    }
+    case ofJPG:
+      SaveJpegFile(FileName, Image, Options.JpegQuality);
+      return;
+    case ofTIF:
+      SaveTiffFile(FileName, Image);
+      return;
+    case ofPNG:
+      RaiseError("Png writer not available.");
+    case ofGIF:
+      RaiseError("Gif writer not available.");
+    default:
+      // Reporting success for a format without a writer would claim a thumbnail that is not there.
+      RaiseErrorFmt("Unknown output format : %d", {static_cast<int>(Format)});
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// Pumps messages until the worker has ended; a cancel confirmed meanwhile is only acknowledged.
+bool TBatchEngine::WaitFor(TThread& Worker) {
+  for (;;) {
+    Host_.ProcessMessages();
+    if (IsCanceled() && Host_.CancelEnabled()) {
+      SetCursor(TCursor::crHourGlass);
+      Host_.SetCancelEnabled(false);
+      Host_.SetProgressStatus(GetMessageTableText(0, 206));
+    }
+    if (Worker.WaitForTimeout(100)) break;
+  }
+  return (Worker.ReturnValue() & 0xFF) != 0;
+}
+
+void TBatchEngine::AfterWorker(TCursor Remembered) {
+  if (!Host_.CancelEnabled()) {
+    Host_.SetCancelEnabled(true);
+    SetCursor(Remembered);
+    WriteLog(llInformation, "Process cancel.");
+  }
+}
+
+// Runs one load or save: on the worker that StartWorker makes, waiting for it, or, when it makes
+// none, OnMainThread here. Afterwards an acknowledged cancel is undone; nothing raises out.
+bool TBatchEngine::RunWork(const std::function<std::unique_ptr<TThread>()>& StartWorker,
+                           const std::function<bool()>& OnMainThread) {
+  const TCursor Remembered = Cursor_;
+  bool Result = false;
+  try {
+    std::unique_ptr<TThread> Worker;
+    try {
+      Worker = StartWorker();
+      Result = Worker ? WaitFor(*Worker) : OnMainThread();
+    } catch (...) {
+      Worker.reset();
+      AfterWorker(Remembered);
+      throw;
+    }
+    Worker.reset();
+    AfterWorker(Remembered);
+  } catch (const std::exception& E) {
+    Result = false;
+    WriteLog(llException, E.what());
+  }
+  return Result;
+}
+
+bool TBatchEngine::LoadImageFile(const std::string& FileName, TPxDIB& Target) {
+  return RunWork(
+      [&]() -> std::unique_ptr<TThread> {
+        TFAFileAttribute Attribute;
+        Attribute.GetFileAttribute(FileName);
+        WriteLogFmt(llInformation, "File size : %d byte", {Attribute.Size});
+        if (Attribute.Size <= LargeSourceSize) return nullptr;
+        WriteLog(llDebug, "Large size.");
+        return std::make_unique<TTLocalClassFileReadThread>(FileName, Target);
+      },
+      [&] { return LoadImageIntoDIB(Target, FileName); });
+}
+
+bool TBatchEngine::SaveImageFile(const std::string& FileName, uint8_t Format, TPxDIB& Image) {
+  return RunWork(
+      [&]() -> std::unique_ptr<TThread> {
+        if (Image.GetWidth() < LargeThumbnailWidth || Image.GetHeight() < LargeThumbnailHeight) return nullptr;
+        return std::make_unique<TTLocalClassFileSaveThread>(FileName, Format, Image, Writer);
+      },
+      [&] {
+        SaveGraphicFile(FileName, Format, Image, Writer);
+        return true;
+      });
+}
+
+}  // namespace mq

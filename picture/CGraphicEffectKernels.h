@@ -1,0 +1,68 @@
+// The inner loops of the effects, shared by their source files only. Every kernel keeps the
+// order of the single-precision operations its effect fixes, so a wider instruction set changes
+// the speed and never a byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace mq {
+
+// A single-precision value as a byte: at or above 255 gives 255, at or below 0 (or not a
+// number) gives 0, anything between the nearest integer with halves to the even neighbour.
+inline uint8_t ByteOfSingle(float V) {
+  if (V >= 255.0f) return 255;
+  if (!(V > 0.0f)) return 0;
+  // Adding 2^23 leaves no fraction bits, so the sum is rounded to an integer in the current
+  // (nearest-even) mode; the subtraction is then exact.
+  return static_cast<uint8_t>((V + 8388608.0f) - 8388608.0f);
+}
+
+// Runs Body over [0, Count) cut into ranges on the picture code's worker threads and the caller,
+// and returns when every range is done; the first exception of a range is raised again here.
+// Each output byte is computed by exactly one range, so the split never changes a result. Calls
+// from several threads take turns; Body must not call ParallelFor itself.
+void ParallelFor(int64_t Count, const std::function<void(int64_t Begin, int64_t End)>& Body);
+
+// The rows [0, Count) of an effect in groups: for each row of a group, in order, Before(row)
+// (the pump and the cancel test; false stops there), then the group's accepted rows computed by
+// ParallelFor, then After(row) for each of them in order. Returns the rows done: Count unless
+// Before stopped the run.
+int32_t RowsInGroups(int32_t Count, const std::function<bool(int32_t)>& Before,
+                  const std::function<void(int64_t Begin, int64_t End)>& Work,
+                  const std::function<void(int32_t)>& After);
+
+// One row of the blur's row pass: three interleaved channels, weights w[0..N].
+class TBlurRowKernel {
+ public:
+  TBlurRowKernel(int32_t Width, int32_t N, const float* Weights);
+  void Run(const uint8_t* In, uint8_t* Out);
+
+ private:
+  int32_t W_;
+  int32_t N_;
+  const float* Weights_;
+  float FullSum_ = 0.0f;
+  std::vector<float> In_;
+  std::vector<float> Acc_;
+};
+
+// Destination rows of the blur's column pass over the rows of a whole picture.
+class TBlurColumnKernel {
+ public:
+  TBlurColumnKernel(int32_t Width, int32_t Height, int32_t N, const float* Weights, const uint8_t* const* Rows);
+  // Rows [Y0, Y1) of the result into Out[Y0] .. Out[Y1 - 1].
+  void Run(int32_t Y0, int32_t Y1, uint8_t* const* Out);
+
+ private:
+  int32_t W_;
+  int32_t H_;
+  int32_t N_;
+  const float* Weights_;
+  const uint8_t* const* Rows_;
+  std::vector<float> Acc_;
+};
+
+}  // namespace mq

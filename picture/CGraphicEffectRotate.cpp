@@ -1,0 +1,167 @@
+// Rotations: quarter turns pixel for pixel, and any angle with bilinear sampling.
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "picture/CGraphicEffect.h"
+#include "picture/CGraphicEffectKernels.h"
+#include "platform/core/SysUtils.h"
+#include "support/UApplicationCommon.h"
+
+namespace mq {
+
+namespace {
+
+void CopyPixel(const uint8_t* From, uint8_t* To) {
+  To[0] = From[0];
+  To[1] = From[1];
+  To[2] = From[2];
+}
+
+void FillRow(uint8_t* Row, int32_t Width, const uint8_t (&BGR)[3]) {
+  for (int32_t X = 0; X < Width; ++X) CopyPixel(BGR, Row + 3 * int64_t{X});
+}
+
+long double Radians(long double Degrees) { return Degrees * (std::numbers::pi_v<long double> / 180.0L); }
+
+}  // namespace
+
+void TGERotate::Execute() {
+  TGECustomGraphicEffect::Execute();
+  int32_t A = Angle_ % 360;
+  if (A == 0) return;
+  if (A < 0) A += 360;
+  if (A != 90 && A != 180 && A != 270) SetInvalidParameter(ClassName(), true);
+  RunWork([this, A] {
+    const int32_t W = Source_->GetWidth(), H = Source_->GetHeight();
+    if (A == 180)
+      Destination_->ResizeImage(W, H);
+    else
+      Destination_->ResizeImage(H, W);
+    Source_->BuildReadLineCache();
+    Destination_->BuildLineCache();
+    const auto& Out = Destination_->LineCache;
+    ForEachRow(
+        H,
+        [&](int64_t Begin, int64_t End) {
+          for (int64_t Y = Begin; Y < End; ++Y) {
+            const uint8_t* S = Source_->ReadLineCache[Y];
+            for (int32_t X = 0; X < W; ++X) {
+              const uint8_t* P = S + 3 * int64_t{X};
+              if (A == 90)
+                CopyPixel(P, Out[X] + 3 * (H - 1 - Y));
+              else if (A == 180)
+                CopyPixel(P, Out[H - 1 - Y] + 3 * int64_t{W - 1 - X});
+              else
+                CopyPixel(P, Out[W - 1 - X] + 3 * Y);
+            }
+          }
+        });
+    Notify(gpkPosition, H);
+  });
+}
+
+void TGERotateEx::Execute() {
+  TGECustomGraphicEffect::Execute();
+  if (Angle_ == 0.0f) return;
+  const long double Turns = static_cast<long double>(Angle_) / 360.0L;
+  if (Turns - std::trunc(Turns) == 0.0L) {
+    SetInvalidParameter(ClassName(), false);
+    return;
+  }
+  RunWork([this] {
+    const int32_t W = Source_->GetWidth(), H = Source_->GetHeight();
+    const TColor Back = ColorToRGB(BackColor_);
+    const uint8_t BGR[3] = {GetBValue(Back), GetGValue(Back), GetRValue(Back)};
+
+    // The source gets a one-pixel frame of the background colour, so that a point just outside
+    // the picture blends with it.
+    {
+      TGEInternalGraphic Padded;
+      Padded.Make24Bit();
+      Padded.SetWidth(W + 2);
+      Padded.SetHeight(H + 2);
+      Padded.BuildLineCache();
+      Source_->BuildReadLineCache();
+      ParallelFor(int64_t{H} + 2, [&](int64_t Begin, int64_t End) {
+        for (int64_t Y = Begin; Y < End; ++Y) {
+          uint8_t* Row = Padded.LineCache[Y];
+          if (Y == 0 || Y == H + 1) {
+            FillRow(Row, W + 2, BGR);
+          } else {
+            CopyPixel(BGR, Row);
+            std::memcpy(Row + 3, Source_->ReadLineCache[Y - 1], 3 * static_cast<size_t>(W));
+            CopyPixel(BGR, Row + 3 * (int64_t{W} + 1));
+          }
+        }
+      });
+      Source_->Assign(&Padded);
+    }
+
+    const long double T = Radians(-static_cast<long double>(Angle_));
+    const float CT = static_cast<float>(std::cos(T)), ST = static_cast<float>(std::sin(T));
+    float MinX = 100000.0f, MinY = 100000.0f, MaxX = -100000.0f, MaxY = -100000.0f;
+    const float Corners[4][2] = {{0.0f, 0.0f}, {float(W), 0.0f}, {float(W), float(H)}, {0.0f, float(H)}};
+    for (const auto& C : Corners) {
+      const float XR = C[0] * CT + C[1] * ST;
+      const float YR = -C[0] * ST + C[1] * CT;
+      if (XR < MinX) MinX = XR;
+      if (XR > MaxX) MaxX = XR;
+      if (YR < MinY) MinY = YR;
+      if (YR > MaxY) MaxY = YR;
+    }
+    const int64_t NewW = Round(static_cast<long double>(MaxX) - MinX + 1);
+    const int64_t NewH = Round(static_cast<long double>(MaxY) - MinY + 1);
+    if (!PictureSizeAllowed(NewW, NewH)) RaiseError("ResizeImage,Invalid size");
+    Destination_->SetWidth(static_cast<int32_t>(NewW));
+    Destination_->SetHeight(static_cast<int32_t>(NewH));
+
+    const long double A = Radians(Angle_);
+    const float CA = static_cast<float>(std::cos(A)), SA = static_cast<float>(std::sin(A));
+    Notify(gpkMaximum, static_cast<int32_t>(NewH));
+    Source_->BuildReadLineCache();
+    Destination_->BuildLineCache();
+    const auto& In = Source_->ReadLineCache;
+    const float FW = static_cast<float>(W), FH = static_cast<float>(H);
+    const int32_t Rows = static_cast<int32_t>(NewH), Columns = static_cast<int32_t>(NewW);
+    auto RenderRow = [&](int32_t Y) {
+      uint8_t* Out = Destination_->LineCache[Y];
+      const float FY = static_cast<float>(Y) + MinY;
+      for (int32_t X = 0; X < Columns; ++X) {
+        uint8_t* D = Out + 3 * int64_t{X};
+        const float FX = static_cast<float>(X) + MinX;
+        const float SX = FX * CA + FY * SA;
+        const float SY = -FX * SA + FY * CA;
+        // Ceil inside [0, W) is -1 < s <= W - 1, Floor inside is 0 <= s < W; compared as
+        // floats so that no far-away point is ever converted to an integer.
+        const bool CeilIn = SX > -1.0f && SX <= FW - 1.0f && SY > -1.0f && SY <= FH - 1.0f;
+        const bool FloorIn = SX >= 0.0f && SX < FW && SY >= 0.0f && SY < FH;
+        if (!CeilIn && !FloorIn) {
+          CopyPixel(BGR, D);
+          continue;
+        }
+        const float X0 = std::floor(SX), Y0 = std::floor(SY);
+        const float U = SX - X0, V = SY - Y0;
+        const float U1 = 1.0f - U, V1 = 1.0f - V;
+        const int64_t PX = static_cast<int64_t>(X0) + 1, PY = static_cast<int64_t>(Y0) + 1;
+        const uint8_t* P00 = In[PY] + 3 * PX;
+        const uint8_t* P01 = In[PY + 1] + 3 * PX;
+        for (int C = 0; C < 3; ++C) {
+          const float Top = float(P00[C]) * U1 + float(P00[3 + C]) * U;
+          const float Bottom = float(P01[C]) * U1 + float(P01[3 + C]) * U;
+          D[C] = ByteOfSingle(Top * V1 + Bottom * V);
+        }
+      }
+    };
+    const int32_t Done = ForEachRow(
+        Rows,
+        [&](int64_t Begin, int64_t End) {
+          for (int64_t Y = Begin; Y < End; ++Y) RenderRow(static_cast<int32_t>(Y));
+        });
+    // The rows not reached keep the background the new picture was filled with.
+    for (int32_t Y = Done; Y < Rows; ++Y) FillRow(Destination_->LineCache[Y], Columns, BGR);
+    Notify(gpkPosition, static_cast<int32_t>(NewH));
+  });
+}
+
+}  // namespace mq

@@ -1,0 +1,14 @@
+#include "picture/ULoadImage.h"
+
+#include "picture/PxDIB.h"
+#include "picture/UGdiPlus.h"
+#include "picture/ULoadGraphic.h"
+
+namespace mq {
+
+bool LoadImageIntoDIB(TPxDIB& Target, const std::string& FileName) {
+  if (LoadWithGdiPlus(Target, FileName)) return true;
+  return LoadByDetectedFormat(Target, FileName);
+}
+
+}  // namespace mq
