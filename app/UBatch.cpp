@@ -135,7 +135,8 @@ int GetSnapFrameSize(int Width, int Height) {
 
 bool IsSameFile(const std::string& A, const std::string& B) {
   if (A == B) return true;
-  struct stat SA {}, SB {};
+  struct stat SA {
+  }, SB{};
   if (::stat(A.c_str(), &SA) != 0 || ::stat(B.c_str(), &SB) != 0) return false;
   return SA.st_dev == SB.st_dev && SA.st_ino == SB.st_ino;
 }
@@ -165,6 +166,17 @@ void TBatchEngine::AddErrorText(const std::string& Message, const std::string& P
 }
 
 void TBatchEngine::Share() { Source_->Assign(Work_); }
+
+// The end of a picture step: the source takes the result, or the step's log line and error line.
+bool TBatchEngine::StepDone(bool Done, const char* LogText, int MessageId, const std::string& Path) {
+  if (Done) {
+    Share();
+    return true;
+  }
+  WriteLog(llWarning, LogText);
+  AddError(MessageId, Path);
+  return false;
+}
 
 bool TBatchEngine::TakeParameters(const TStringList& Targets, const TBatchSettings& S) {
   LogFmt(llInformation, "Target item count : %d", {Targets.Count()});
@@ -247,8 +259,7 @@ bool TBatchEngine::SetOutputOption(uint8_t Format) {
   switch (Format) {
     case ofBMP:
     case ofGIF:
-    case ofTIF:
-      return true;
+    case ofTIF: return true;
     case ofJPG: {
       uint8_t Quality = Writer.JpegQuality;
       if (!Host_.ShowJpegProperty(Quality)) return false;
@@ -264,8 +275,7 @@ bool TBatchEngine::SetOutputOption(uint8_t Format) {
       LogFmt(llInformation, "PNG Compress level : %d", {PngCompressIndex});
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -276,7 +286,7 @@ TBatchOutcome TBatchEngine::CreateThumbnail(const TStringList& Targets, const TB
   if (!TakeParameters(Targets, S)) return TBatchOutcome::boNotRun;
 
   TBatchOutcome Outcome = TBatchOutcome::boNotRun;
-  bool Started = false;
+  bool Started = false, Locked = false;
   TPxDIB* Source = nullptr;
   TPxDIB* Work = nullptr;
   try {
@@ -288,6 +298,7 @@ TBatchOutcome TBatchEngine::CreateThumbnail(const TStringList& Targets, const TB
     SetCursor(TCursor::crAppStart);
     Host_.OpenProgress(Targets.Count());
     Host_.LockWindow();
+    Locked = true;
     Source = NewTrueColorDIB();
     Work = NewTrueColorDIB();
     if (!Source || !Work) throw Exception("The working pictures could not be made.");
@@ -317,7 +328,7 @@ TBatchOutcome TBatchEngine::CreateThumbnail(const TStringList& Targets, const TB
     DisposeDIB(Source);
     DisposeDIB(Work);
     Host_.FreeProgress();
-    Host_.UnlockWindow();
+    if (Locked) Host_.UnlockWindow();
     SetCursor(TCursor::crDefault);
   }
   return Outcome;
@@ -426,73 +437,42 @@ bool TBatchEngine::ResampleStep(const std::string& Path) {
 bool TBatchEngine::SharpnessStep(const std::string& Path) {
   if (P_.SharpLevel <= 0) return true;
   SetStatus(205);
-  if (ApplySharpness(*Source_, *Work_, static_cast<uint16_t>(std::min(P_.SharpLevel, 65535)))) {
-    Share();
-    return true;
-  }
-  WriteLog(llWarning, "Sharpness filter error.");
-  AddError(905, Path);
-  return false;
+  return StepDone(ApplySharpness(*Source_, *Work_, static_cast<uint16_t>(std::min(P_.SharpLevel, 65535))),
+                  "Sharpness filter error.", 905, Path);
 }
 
 bool TBatchEngine::GammaStep(const std::string& Path) {
   if (P_.Gamma == 1.0f) return true;
   SetStatus(205);
-  if (ApplyGamma(*Source_, *Work_, P_.Gamma)) {
-    Share();
-    return true;
-  }
-  WriteLog(llWarning, "Gamma filter error.");
-  AddError(906, Path);
-  return false;
+  return StepDone(ApplyGamma(*Source_, *Work_, P_.Gamma), "Gamma filter error.", 906, Path);
 }
 
 bool TBatchEngine::SnapFrameStep(const std::string& Path) {
   if (!P_.Snap) return true;
   const int Size = GetSnapFrameSize(Source_->GetWidth(), Source_->GetHeight());
   LogFmt(llInformation, "Snap frame size : %d", {Size});
-  if (AddSnapFrame(*Source_, *Work_, Size, static_cast<TColor>(P_.SnapColor))) {
-    Share();
-    return true;
-  }
-  WriteLog(llWarning, "Snap frame draw error.");
-  AddError(907, Path);
-  return false;
+  return StepDone(AddSnapFrame(*Source_, *Work_, Size, static_cast<TColor>(P_.SnapColor)), "Snap frame draw error.",
+                  907, Path);
 }
 
 bool TBatchEngine::BorderStep(const std::string& Path) {
   if (!P_.Frame) return true;
-  if (AddOutlineFrame(*Source_, *Work_, static_cast<TColor>(P_.FrameColor))) {
-    Share();
-    return true;
-  }
-  WriteLog(llWarning, "Border draw error.");
-  AddError(908, Path);
-  return false;
+  return StepDone(AddOutlineFrame(*Source_, *Work_, static_cast<TColor>(P_.FrameColor)), "Border draw error.", 908,
+                  Path);
 }
 
 bool TBatchEngine::DropShadowStep(const std::string& Path) {
   if (!P_.DropShadow) return true;
-  if (AddDropShadow(*Source_, *Work_, P_.ShadowMargin, P_.ShadowOffset, P_.ShadowRange,
-                    static_cast<TColor>(P_.ShadowBackColor), static_cast<TColor>(P_.ShadowColor))) {
-    Share();
-    return true;
-  }
-  WriteLog(llWarning, "Drop shadow draw error.");
-  AddError(909, Path);
-  return false;
+  const bool Done = AddDropShadow(*Source_, *Work_, P_.ShadowMargin, P_.ShadowOffset, P_.ShadowRange,
+                                  static_cast<TColor>(P_.ShadowBackColor), static_cast<TColor>(P_.ShadowColor));
+  return StepDone(Done, "Drop shadow draw error.", 909, Path);
 }
 
 bool TBatchEngine::RotateStep(const std::string& Path) {
   if (P_.Angle == 0) return true;
   SetStatus(205);
-  if (RotateImage(*Source_, *Work_, static_cast<TColor>(P_.ShadowBackColor), static_cast<float>(P_.Angle))) {
-    Share();
-    return true;
-  }
-  WriteLog(llWarning, "Rotate filter error.");
-  AddError(910, Path);
-  return false;
+  return StepDone(RotateImage(*Source_, *Work_, static_cast<TColor>(P_.ShadowBackColor), static_cast<float>(P_.Angle)),
+                  "Rotate filter error.", 910, Path);
 }
 
 }  // namespace mq

@@ -246,6 +246,7 @@ class TBatchEngine {
   bool DropShadowStep(const std::string& Path);
   bool RotateStep(const std::string& Path);
   void Share();  // the source takes the work picture's result
+  bool StepDone(bool Done, const char* LogText, int MessageId, const std::string& Path);
 
   IBatchHost& Host_;
   TBatchParams P_;

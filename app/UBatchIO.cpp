@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 
 #include "app/UBatch.h"
@@ -26,6 +27,19 @@ namespace mq {
 
 namespace {
 
+// A worker's result: 1 when Work succeeds, 0 when it fails or raises; what it raises becomes one
+// line at level Exception.
+int GuardedWork(const std::function<bool()>& Work) {
+  try {
+    return Work() ? 1 : 0;
+  } catch (const std::exception& E) {
+    WriteLog(llException, E.what());
+  } catch (...) {
+    WriteLog(llException, "Unknown exception.");
+  }
+  return 0;
+}
+
 // The reader thread: loads one source into its picture.
 class TTLocalClassFileReadThread : public TThread {
  public:
@@ -43,15 +57,7 @@ class TTLocalClassFileReadThread : public TThread {
 
  protected:
   void Execute() override {
-    try {
-      SetReturnValue(LoadImageIntoDIB(*Target, FileName) ? 1 : 0);
-    } catch (const std::exception& E) {
-      SetReturnValue(0);
-      WriteLog(llException, E.what());
-    } catch (...) {
-      SetReturnValue(0);
-      WriteLog(llException, "Unknown exception.");
-    }
+    SetReturnValue(GuardedWork([this] { return LoadImageIntoDIB(*Target, FileName); }));
   }
 };
 
@@ -59,7 +65,8 @@ class TTLocalClassFileReadThread : public TThread {
 class TTLocalClassFileSaveThread : public TThread {
  public:
   MQ_CLASSNAME(TTLocalClassFileSaveThread)
-  TTLocalClassFileSaveThread(const std::string& AFileName, uint8_t AFormat, TPxDIB& AImage, const TWriterOptions& AOptions)
+  TTLocalClassFileSaveThread(const std::string& AFileName, uint8_t AFormat, TPxDIB& AImage,
+                             const TWriterOptions& AOptions)
       : FileName(AFileName), Format(AFormat), Image(&AImage), Options(AOptions) {
     Start();
   }
@@ -75,16 +82,10 @@ class TTLocalClassFileSaveThread : public TThread {
 
  protected:
   void Execute() override {
-    try {
+    SetReturnValue(GuardedWork([this] {
       SaveGraphicFile(FileName, Format, *Image, Options);
-      SetReturnValue(1);
-    } catch (const std::exception& E) {
-      SetReturnValue(0);
-      WriteLog(llException, E.what());
-    } catch (...) {
-      SetReturnValue(0);
-      WriteLog(llException, "Unknown exception.");
-    }
+      return true;
+    }));
   }
 };
 
@@ -188,16 +189,10 @@ void SaveGraphicFile(const std::string& FileName, uint8_t Format, TPxDIB& Image,
       WriteOutputFile(FileName, Data);
       return;
     }
-    case ofJPG:
-      SaveJpegFile(FileName, Image, Options.JpegQuality);
-      return;
-    case ofTIF:
-      SaveTiffFile(FileName, Image);
-      return;
-    case ofPNG:
-      RaiseError("Png writer not available.");
-    case ofGIF:
-      RaiseError("Gif writer not available.");
+    case ofJPG: SaveJpegFile(FileName, Image, Options.JpegQuality); return;
+    case ofTIF: SaveTiffFile(FileName, Image); return;
+    case ofPNG: RaiseError("Png writer not available.");
+    case ofGIF: RaiseError("Gif writer not available.");
     default:
       // Reporting success for a format without a writer would claim a thumbnail that is not there.
       RaiseErrorFmt("Unknown output format : %d", {static_cast<int>(Format)});

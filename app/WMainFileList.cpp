@@ -92,7 +92,13 @@ void TfrmMain::InstallListDrawing() {
   ListBox->setItemDelegate(new TMainListDelegate(this));
 }
 
-std::string TfrmMain::ItemPath(int Index) const { return ListBox->item(Index)->text().toStdString(); }
+// An item keeps its path's bytes beside the shown text: a name that is no UTF-8 cannot make the
+// round trip through the text.
+std::string TfrmMain::ItemPath(int Index) const {
+  const QListWidgetItem* Item = ListBox->item(Index);
+  const QVariant Bytes = Item->data(Qt::UserRole);
+  return Bytes.isValid() ? Bytes.toByteArray().toStdString() : Item->text().toStdString();
+}
 
 std::vector<int> TfrmMain::SelectedRows() const {
   std::vector<int> Rows;
@@ -153,6 +159,7 @@ bool TfrmMain::RegistFiles(const TStringList& Names) {
       UpdateStdProgress(FileName, "");
       if (!IsSupportedFile(Name)) continue;
       auto* Item = new QListWidgetItem(QString::fromStdString(Name));
+      Item->setData(Qt::UserRole, QByteArray::fromStdString(Name));
       Item->setIcon(SmallIconOf(Name));
       ListBox->addItem(Item);
       Paths.insert(Name);

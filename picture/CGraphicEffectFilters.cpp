@@ -121,9 +121,13 @@ void TGEGaussianBlur::Execute() {
                                                (2.0L * static_cast<long double>(Radius_) * Radius_)));
     Destination_->Assign(Source_.get());
     const int32_t W = Destination_->GetWidth(), H = Destination_->GetHeight();
-    // The row pass reads the shared pixels as they are; only the rows it writes (Source's) need
-    // a private copy.
+    // The row pass reads the shared pixels as they are (Destination still holds them) and
+    // overwrites every row of Source, so Source takes new blank rows of the same size instead of
+    // a copy of pixels about to be replaced.
     Destination_->BuildReadLineCache();
+    Source_->Assign(nullptr);
+    Source_->Make24Bit();
+    Source_->ResizeImage(W, H);
     Source_->BuildLineCache();
     int32_t LastStep = 0;
     const int32_t RowPassDone = ForEachRow(

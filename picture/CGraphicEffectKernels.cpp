@@ -15,8 +15,10 @@ namespace {
 
 #if defined(__x86_64__) && !defined(__clang__)
 #define MQ_WIDE_KERNEL __attribute__((target_clones("avx2", "default")))
+#define MQ_FULL_OPT __attribute__((optimize("O3")))
 #else
 #define MQ_WIDE_KERNEL
+#define MQ_FULL_OPT
 #endif
 
 // The eight-lane helpers are always inlined into the kernels of each instruction set (also
@@ -36,29 +38,43 @@ typedef uint8_t TB8 __attribute__((vector_size(8)));
   return V;
 }
 [[gnu::always_inline]] inline void Store8(float* P, TF8 V) { std::memcpy(P, &V, sizeof V); }
-[[gnu::always_inline]] inline TF8 LoadBytes8(const uint8_t* P) {
-  TB8 B;
-  std::memcpy(&B, P, sizeof B);
-  return __builtin_convertvector(__builtin_convertvector(B, TI8), TF8);
+// A plain loop: the compiler widens it well at full optimisation, better than a vector cast.
+MQ_WIDE_KERNEL MQ_FULL_OPT void ToSingles(const uint8_t* __restrict In, float* __restrict Out, size_t N) {
+  for (size_t I = 0; I < N; ++I) Out[I] = static_cast<float>(In[I]);
 }
 
-MQ_WIDE_KERNEL void ToSingles(const uint8_t* __restrict In, float* __restrict Out, size_t N) {
+// The row pass over pixels whose whole window lies in the row: each group of eight values sums
+// its taps in a register, from the left end of the window on, starting from zero.
+MQ_WIDE_KERNEL void BlurRowInterior(const float* __restrict F, const float* Weights, int32_t N, size_t Count,
+                                    float* __restrict Acc) {
+  const ptrdiff_t Left = -3 * ptrdiff_t{N};
   size_t I = 0;
-  for (; I + 8 <= N; I += 8) Store8(Out + I, LoadBytes8(In + I));
-  for (; I < N; ++I) Out[I] = static_cast<float>(In[I]);
-}
-
-MQ_WIDE_KERNEL void MulFirst(float* __restrict Acc, const float* __restrict In, float W, size_t N) {
-  size_t I = 0;
-  for (; I + 8 <= N; I += 8) Store8(Acc + I, Load8(In + I) * W);
-  for (; I < N; ++I) Acc[I] = In[I] * W;
-}
-
-// Acc + In * W, two roundings: the product first, then the sum.
-MQ_WIDE_KERNEL void MulAdd(float* __restrict Acc, const float* __restrict In, float W, size_t N) {
-  size_t I = 0;
-  for (; I + 8 <= N; I += 8) Store8(Acc + I, Load8(Acc + I) + Load8(In + I) * W);
-  for (; I < N; ++I) Acc[I] = Acc[I] + In[I] * W;
+  // Four groups at a time give the adder independent chains to overlap.
+  for (; I + 32 <= Count; I += 32) {
+    TF8 A0 = {}, A1 = {}, A2 = {}, A3 = {};
+    for (int32_t K = -N; K <= N; ++K) {
+      const float* P = F + I + Left + 3 * (K + N);
+      const float Wk = Weights[K < 0 ? -K : K];
+      A0 = A0 + Load8(P) * Wk;
+      A1 = A1 + Load8(P + 8) * Wk;
+      A2 = A2 + Load8(P + 16) * Wk;
+      A3 = A3 + Load8(P + 24) * Wk;
+    }
+    Store8(Acc + I, A0);
+    Store8(Acc + I + 8, A1);
+    Store8(Acc + I + 16, A2);
+    Store8(Acc + I + 24, A3);
+  }
+  for (; I + 8 <= Count; I += 8) {
+    TF8 A = {};
+    for (int32_t K = -N; K <= N; ++K) A = A + Load8(F + I + Left + 3 * (K + N)) * Weights[K < 0 ? -K : K];
+    Store8(Acc + I, A);
+  }
+  for (; I < Count; ++I) {
+    float A = 0.0f;
+    for (int32_t K = -N; K <= N; ++K) A = A + F[I + Left + 3 * (K + N)] * Weights[K < 0 ? -K : K];
+    Acc[I] = A;
+  }
 }
 
 MQ_WIDE_KERNEL void QuotientBytes(const float* __restrict Acc, float Sum, uint8_t* __restrict Out, size_t N) {
@@ -218,9 +234,7 @@ void TBlurRowKernel::Run(const uint8_t* In, uint8_t* Out) {
   if (First <= Last) {
     const size_t Lo = 3 * static_cast<size_t>(First), Count = 3 * static_cast<size_t>(Last - First + 1);
     float* A = Acc_.data() + Lo;
-    MulFirst(A, F + Lo - 3 * static_cast<size_t>(N_), Weights_[N_], Count);
-    for (int32_t K = -N_ + 1; K <= N_; ++K)
-      MulAdd(A, F + static_cast<ptrdiff_t>(Lo) + 3 * static_cast<ptrdiff_t>(K), Weights_[std::abs(K)], Count);
+    BlurRowInterior(F + Lo, Weights_, N_, Count, A);
     QuotientBytes(A, FullSum_, Out + Lo, Count);
   }
   for (int32_t X = 0; X < W_; ++X) {
@@ -240,38 +254,89 @@ void TBlurRowKernel::Run(const uint8_t* In, uint8_t* Out) {
   }
 }
 
+namespace {
+
+// Floor of a single whose magnitude is far below 2^31 (every sample point of a picture within
+// the limits): exact, and without a library call on instruction sets that have no rounding.
+[[gnu::always_inline]] inline float FloorOf(float V) {
+  const float T = static_cast<float>(static_cast<int32_t>(V));
+  return T > V ? T - 1.0f : T;
+}
+
+}  // namespace
+
+MQ_WIDE_KERNEL MQ_FULL_OPT void RotateExRow(const TRotateExGeometry& G, int32_t Y, const uint8_t* const* In,
+                                            uint8_t* Out) {
+  const float FW = static_cast<float>(G.W), FH = static_cast<float>(G.H);
+  const float FY = static_cast<float>(Y) + G.MinY;
+  for (int32_t X = 0; X < G.Columns; ++X) {
+    uint8_t* D = Out + 3 * int64_t{X};
+    const float FX = static_cast<float>(X) + G.MinX;
+    const float SX = FX * G.Cos + FY * G.Sin;
+    const float SY = -FX * G.Sin + FY * G.Cos;
+    // Ceil inside [0, W) is -1 < s <= W - 1, Floor inside is 0 <= s < W; compared as floats so
+    // that no far-away point is ever converted to an integer.
+    const bool CeilIn = SX > -1.0f && SX <= FW - 1.0f && SY > -1.0f && SY <= FH - 1.0f;
+    const bool FloorIn = SX >= 0.0f && SX < FW && SY >= 0.0f && SY < FH;
+    if (!CeilIn && !FloorIn) {
+      D[0] = G.BackBGR[0];
+      D[1] = G.BackBGR[1];
+      D[2] = G.BackBGR[2];
+      continue;
+    }
+    const float X0 = FloorOf(SX), Y0 = FloorOf(SY);
+    const float U = SX - X0, V = SY - Y0;
+    const float U1 = 1.0f - U, V1 = 1.0f - V;
+    const int64_t PX = static_cast<int64_t>(X0) + 1, PY = static_cast<int64_t>(Y0) + 1;
+    const uint8_t* P00 = In[PY] + 3 * PX;
+    const uint8_t* P01 = In[PY + 1] + 3 * PX;
+    for (int C = 0; C < 3; ++C) {
+      const float Top = float(P00[C]) * U1 + float(P00[3 + C]) * U;
+      const float Bottom = float(P01[C]) * U1 + float(P01[3 + C]) * U;
+      D[C] = ByteOfSingle(Top * V1 + Bottom * V);
+    }
+  }
+}
+
 constexpr int32_t ColumnBlock = 8;
 
 TBlurColumnKernel::TBlurColumnKernel(int32_t Width, int32_t Height, int32_t N, const float* Weights,
                                      const uint8_t* const* Rows)
-    : W_(Width), H_(Height), N_(N), Weights_(Weights), Rows_(Rows), Acc_(ColumnBlock * 3 * static_cast<size_t>(Width)) {}
+    : W_(Width), H_(Height), N_(N), Weights_(Weights), Rows_(Rows), Acc_(ColumnBlock * 2048) {}
 
 namespace {
 
-// Up to eight destination rows from Y0 at once: each source row is loaded once and added to
-// every destination row whose window holds it. Each destination row still sums its taps from
-// the top of its window down, starting from zero (0 + p is p exactly).
-MQ_WIDE_KERNEL void BlurColumns(const uint8_t* const* Rows, int32_t H, int32_t N, const float* Weights, int32_t Y0,
-                                int32_t Count, size_t Bytes, float* __restrict Acc) {
-  const int32_t K0 = std::max(0, Y0 - N), K1 = std::min(H - 1, Y0 + Count - 1 + N);
+// Up to eight destination rows from Y0 at once over a strip of Bytes values: each source value
+// is added to every destination row whose window holds it. Each destination row still sums its
+// taps from the top of its window down, starting from zero (0 + p is p exactly). F holds the
+// strip of source rows K0, K0 + 1, ... as singles, Stride values apart.
+MQ_WIDE_KERNEL void BlurColumns(const float* F, size_t Stride, int32_t K0, int32_t H, int32_t N, const float* Weights,
+                                int32_t Y0, int32_t Count, size_t Bytes, float* __restrict Acc, size_t AccStride) {
+  const int32_t First = std::max(0, Y0 - N), Last = std::min(H - 1, Y0 + Count - 1 + N);
+  // The weight of source row K for destination row J, 0 where the row is outside J's window:
+  // adding V * 0 to a sum that is not negative leaves it exactly as it was.
+  float WT[2 * 90 + ColumnBlock][ColumnBlock];
+  for (int32_t K = First; K <= Last; ++K)
+    for (int32_t J = 0; J < ColumnBlock; ++J) {
+      const int32_t D = K - (Y0 + J);
+      WT[K - First][J] = (J < Count && D >= -N && D <= N) ? Weights[D < 0 ? -D : D] : 0.0f;
+    }
   size_t I = 0;
   for (; I + 8 <= Bytes; I += 8) {
     TF8 A[ColumnBlock] = {};
-    for (int32_t K = K0; K <= K1; ++K) {
-      const TF8 V = LoadBytes8(Rows[K] + I);
-      for (int32_t J = 0; J < ColumnBlock; ++J) {
-        const int32_t D = K - (Y0 + J);
-        if (J < Count && D >= -N && D <= N) A[J] = A[J] + V * Weights[D < 0 ? -D : D];
-      }
+    for (int32_t K = First; K <= Last; ++K) {
+      const TF8 V = Load8(F + size_t(K - K0) * Stride + I);
+#pragma GCC unroll 8
+      for (int32_t J = 0; J < ColumnBlock; ++J) A[J] = A[J] + V * WT[K - First][J];
     }
-    for (int32_t J = 0; J < Count; ++J) Store8(Acc + J * Bytes + I, A[J]);
+    for (int32_t J = 0; J < Count; ++J) Store8(Acc + J * AccStride + I, A[J]);
   }
   for (; I < Bytes; ++I)
     for (int32_t J = 0; J < Count; ++J) {
       float S = 0.0f;
       for (int32_t K = std::max(0, Y0 + J - N); K <= std::min(H - 1, Y0 + J + N); ++K)
-        S = S + static_cast<float>(Rows[K][I]) * Weights[std::abs(K - Y0 - J)];
-      Acc[J * Bytes + I] = S;
+        S = S + F[size_t(K - K0) * Stride + I] * Weights[std::abs(K - Y0 - J)];
+      Acc[J * AccStride + I] = S;
     }
 }
 
@@ -279,14 +344,23 @@ MQ_WIDE_KERNEL void BlurColumns(const uint8_t* const* Rows, int32_t H, int32_t N
 
 void TBlurColumnKernel::Run(int32_t Y0, int32_t Y1, uint8_t* const* Out) {
   const size_t Bytes = 3 * static_cast<size_t>(W_);
-  for (int32_t B = Y0; B < Y1; B += ColumnBlock) {
-    const int32_t Count = std::min(ColumnBlock, Y1 - B);
-    BlurColumns(Rows_, H_, N_, Weights_, B, Count, Bytes, Acc_.data());
-    for (int32_t J = 0; J < Count; ++J) {
-      const int32_t Y = B + J;
-      float WS = 0.0f;
-      for (int32_t K = std::max(0, Y - N_); K <= std::min(H_ - 1, Y + N_); ++K) WS = WS + Weights_[std::abs(K - Y)];
-      QuotientBytes(Acc_.data() + J * Bytes, WS, Out[Y], Bytes);
+  // Strips of columns keep the converted source rows small whatever the picture's width.
+  constexpr size_t Strip = 2048;
+  const int32_t K0 = std::max(0, Y0 - N_), K1 = std::min(H_ - 1, Y1 - 1 + N_);
+  Singles_.resize(size_t(K1 - K0 + 1) * Strip);
+  std::vector<float> Sums(static_cast<size_t>(Y1 - Y0));
+  for (int32_t Y = Y0; Y < Y1; ++Y) {
+    float WS = 0.0f;
+    for (int32_t K = std::max(0, Y - N_); K <= std::min(H_ - 1, Y + N_); ++K) WS = WS + Weights_[std::abs(K - Y)];
+    Sums[Y - Y0] = WS;
+  }
+  for (size_t I0 = 0; I0 < Bytes; I0 += Strip) {
+    const size_t Width = std::min(Strip, Bytes - I0);
+    for (int32_t K = K0; K <= K1; ++K) ToSingles(Rows_[K] + I0, Singles_.data() + size_t(K - K0) * Strip, Width);
+    for (int32_t B = Y0; B < Y1; B += ColumnBlock) {
+      const int32_t Count = std::min(ColumnBlock, Y1 - B);
+      BlurColumns(Singles_.data(), Strip, K0, H_, N_, Weights_, B, Count, Width, Acc_.data(), Strip);
+      for (int32_t J = 0; J < Count; ++J) QuotientBytes(Acc_.data() + J * Strip, Sums[B + J - Y0], Out[B + J] + I0, Width);
     }
   }
 }

@@ -63,6 +63,18 @@ class TBlurColumnKernel {
   const float* Weights_;
   const uint8_t* const* Rows_;
   std::vector<float> Acc_;
+  std::vector<float> Singles_;
 };
+
+// One destination row of the any-angle rotation: sample points from the turned row, bilinear
+// reads from the source padded by one pixel (In holds its rows), BackBGR outside.
+struct TRotateExGeometry {
+  int32_t W, H;      // the unpadded source
+  int32_t Columns;   // destination width
+  float MinX, MinY;  // where destination (0, 0) lies in turned coordinates
+  float Cos, Sin;    // of the angle
+  uint8_t BackBGR[3];
+};
+void RotateExRow(const TRotateExGeometry& G, int32_t Y, const uint8_t* const* In, uint8_t* Out);
 
 }  // namespace mq

@@ -122,41 +122,13 @@ void TGERotateEx::Execute() {
     Source_->BuildReadLineCache();
     Destination_->BuildLineCache();
     const auto& In = Source_->ReadLineCache;
-    const float FW = static_cast<float>(W), FH = static_cast<float>(H);
     const int32_t Rows = static_cast<int32_t>(NewH), Columns = static_cast<int32_t>(NewW);
-    auto RenderRow = [&](int32_t Y) {
-      uint8_t* Out = Destination_->LineCache[Y];
-      const float FY = static_cast<float>(Y) + MinY;
-      for (int32_t X = 0; X < Columns; ++X) {
-        uint8_t* D = Out + 3 * int64_t{X};
-        const float FX = static_cast<float>(X) + MinX;
-        const float SX = FX * CA + FY * SA;
-        const float SY = -FX * SA + FY * CA;
-        // Ceil inside [0, W) is -1 < s <= W - 1, Floor inside is 0 <= s < W; compared as
-        // floats so that no far-away point is ever converted to an integer.
-        const bool CeilIn = SX > -1.0f && SX <= FW - 1.0f && SY > -1.0f && SY <= FH - 1.0f;
-        const bool FloorIn = SX >= 0.0f && SX < FW && SY >= 0.0f && SY < FH;
-        if (!CeilIn && !FloorIn) {
-          CopyPixel(BGR, D);
-          continue;
-        }
-        const float X0 = std::floor(SX), Y0 = std::floor(SY);
-        const float U = SX - X0, V = SY - Y0;
-        const float U1 = 1.0f - U, V1 = 1.0f - V;
-        const int64_t PX = static_cast<int64_t>(X0) + 1, PY = static_cast<int64_t>(Y0) + 1;
-        const uint8_t* P00 = In[PY] + 3 * PX;
-        const uint8_t* P01 = In[PY + 1] + 3 * PX;
-        for (int C = 0; C < 3; ++C) {
-          const float Top = float(P00[C]) * U1 + float(P00[3 + C]) * U;
-          const float Bottom = float(P01[C]) * U1 + float(P01[3 + C]) * U;
-          D[C] = ByteOfSingle(Top * V1 + Bottom * V);
-        }
-      }
-    };
+    const TRotateExGeometry G{W, H, Columns, MinX, MinY, CA, SA, {BGR[0], BGR[1], BGR[2]}};
     const int32_t Done = ForEachRow(
         Rows,
         [&](int64_t Begin, int64_t End) {
-          for (int64_t Y = Begin; Y < End; ++Y) RenderRow(static_cast<int32_t>(Y));
+          for (int64_t Y = Begin; Y < End; ++Y)
+            RotateExRow(G, static_cast<int32_t>(Y), In.data(), Destination_->LineCache[Y]);
         });
     // The rows not reached keep the background the new picture was filled with.
     for (int32_t Y = Done; Y < Rows; ++Y) FillRow(Destination_->LineCache[Y], Columns, BGR);

@@ -199,8 +199,9 @@ class TPxDIB : public TPxGraphic {
 
 // A canvas that draws straight into a container's pixels (24-bit data). Creating it makes the
 // container's data unique; destroying it passes a palette change on and calls Changed.
-// Raises EPxDIBCanvasFailed "TPxDIBCanvas.Create: Cannot Create Canvas" for no container or
-// heap-held data, EOutOfResources "TPxDIBCanvas.Create: Cannot Create Memory DC" for RLE data.
+// Raises EPxDIBCanvasFailed "TPxDIBCanvas.Create: Cannot Create Canvas" for no container or data
+// flagged for heap blocks, EOutOfResources "TPxDIBCanvas.Create: Cannot Create Memory DC" for RLE
+// data. Drawing into data of another depth than 24 bits raises the canvas's own error.
 class TPxDIBCanvas : public TCanvas {
  public:
   MQ_CLASSNAME(TPxDIBCanvas)

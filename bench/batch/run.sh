@@ -72,7 +72,7 @@ echo
 printf '%-16s %10s %8s %12s %10s\n' program seconds ratio "peak KiB" "x decoded"
 while read -r name us rss; do
   awk -v n="$name" -v us="$us" -v b="$base" -v rss="$rss" -v d="$decoded_kib" \
-    'BEGIN { printf "%-16s %10.3f %8.2f %12d %10.2f\n", n, us / 1e6, us / b, rss, rss / d }'
+    'BEGIN { printf "%-16s %10.3f %8.3f %12d %10.2f\n", n, us / 1e6, us / b, rss, rss / d }'
 done < "$work/results"
 echo
 echo "goals: batch <= 1.40 x decode, below imagemagick and graphicsmagick; peak <= 4.00 x decoded"

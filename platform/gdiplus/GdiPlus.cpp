@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <set>
@@ -376,10 +377,13 @@ GpStatus GdipCloneBitmapAreaI(int32_t X, int32_t Y, int32_t Width, int32_t Heigh
 
 namespace {
 
+// The kind of a listed encoder (its place in AllEncoders); -1 for one not listed now.
 int EncoderIndex(const CLSID* Encoder) {
   if (!Encoder) return -1;
   for (const auto& E : VisibleEncoders())
-    if (E.Clsid == *Encoder) return E.Clsid.Data4[7] - 1;
+    if (E.Clsid == *Encoder)
+      for (size_t K = 0; K < std::size(AllEncoders); ++K)
+        if (AllEncoders[K].Clsid == *Encoder) return static_cast<int>(K);
   return -1;
 }
 

@@ -17,6 +17,7 @@ namespace {
 
 // A progressive file may hold any number of scans; past this many it is taken for hostile.
 constexpr int MaxScans = 1000;
+constexpr long MaxDecoderMemory = 1L << 30;
 
 struct JpegError {
   jpeg_error_mgr Pub;
@@ -66,6 +67,9 @@ int JpegStart(JpegDecoder* D, const uint8_t* Data, size_t Size) {
   if (setjmp(D->Error.Jump)) return 1;
   jpeg_create_decompress(&D->Info);
   D->Created = true;
+  // The whole-picture buffers of progressive files are capped: with no backing store, a
+  // request beyond this fails the decode instead of taking the memory.
+  D->Info.mem->max_memory_to_use = MaxDecoderMemory;
   D->Progress.progress_monitor = JpegProgress;
   D->Info.progress = &D->Progress;
   jpeg_mem_src(&D->Info, Data, static_cast<unsigned long>(Size));

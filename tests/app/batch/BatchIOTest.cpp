@@ -17,19 +17,6 @@
 namespace mq::test {
 namespace {
 
-// What ImageMagick sees in a file: "format width height colourspace", or "" when it cannot
-// read it.
-std::string Identify(const std::string& Path, const char* Format = "%m %w %h %[colorspace]") {
-  const std::string Cmd = std::string("identify -format '") + Format + "' '" + Path + "' 2>/dev/null";
-  FILE* P = ::popen(Cmd.c_str(), "r");
-  if (!P) return "";
-  std::string R;
-  char Buf[256];
-  while (size_t N = std::fread(Buf, 1, sizeof Buf, P)) R.append(Buf, N);
-  ::pclose(P);
-  return R;
-}
-
 void MakeBlank(TPxDIB& D, int W, int H) {
   D.SetPixelFormat(pxPf24Bit);
   D.SetWidth(W);
@@ -40,13 +27,6 @@ size_t CountOf(const std::string& Text, const std::string& Part) {
   size_t N = 0;
   for (size_t P = Text.find(Part); P != std::string::npos; P = Text.find(Part, P + 1)) ++N;
   return N;
-}
-
-std::string ReadFile(const std::string& Path) {
-  std::ifstream F(Path, std::ios::binary);
-  std::stringstream S;
-  S << F.rdbuf();
-  return S.str();
 }
 
 // A source of exactly 5,242,880 bytes is read here; one byte more goes to the reader thread,
@@ -153,12 +133,9 @@ TEST(BatchWriters, FormatsDecodeElsewhere) {
     const char *Name, *Expected;
     int BmpBits;
   } Cases[] = {
-      {&Picture, ofBMP, "a.bmp", "BMP3 160 120 sRGB", 24},
-      {&Palette, ofBMP, "p.bmp", "BMP3 160 120 sRGB", 8},
-      {&Picture, ofJPG, "a.jpg", "JPEG 160 120 sRGB", 0},
-      {&Palette, ofJPG, "p.jpg", "JPEG 160 120 sRGB", 0},
-      {&Picture, ofTIF, "a.tif", "TIFF 160 120 sRGB", 0},
-      {&Palette, ofTIF, "p.tif", "TIFF 160 120 sRGB", 0},
+      {&Picture, ofBMP, "a.bmp", "BMP3 160 120 sRGB", 24}, {&Palette, ofBMP, "p.bmp", "BMP3 160 120 sRGB", 8},
+      {&Picture, ofJPG, "a.jpg", "JPEG 160 120 sRGB", 0},  {&Palette, ofJPG, "p.jpg", "JPEG 160 120 sRGB", 0},
+      {&Picture, ofTIF, "a.tif", "TIFF 160 120 sRGB", 0},  {&Palette, ofTIF, "p.tif", "TIFF 160 120 sRGB", 0},
   };
   for (const Case& C : Cases) {
     EXPECT_TRUE(E.SaveImageFile(T.Path(C.Name), C.Format, *C.Image)) << C.Name;

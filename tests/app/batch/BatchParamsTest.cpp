@@ -52,10 +52,14 @@ TEST(BatchParameters, Angles) {
     int Reduced;
     TBatchRefusal Refusal;
   } Cases[] = {
-      {"0", true, 0, TBatchRefusal::brNone},      {"", true, 0, TBatchRefusal::brNone},
-      {"725", true, 5, TBatchRefusal::brNone},    {"-370", true, -10, TBatchRefusal::brNone},
-      {"360", true, 0, TBatchRefusal::brNone},    {"-720", true, 0, TBatchRefusal::brNone},
-      {"9999", true, 279, TBatchRefusal::brNone}, {"-9999", true, -279, TBatchRefusal::brNone},
+      {"0", true, 0, TBatchRefusal::brNone},
+      {"", true, 0, TBatchRefusal::brNone},
+      {"725", true, 5, TBatchRefusal::brNone},
+      {"-370", true, -10, TBatchRefusal::brNone},
+      {"360", true, 0, TBatchRefusal::brNone},
+      {"-720", true, 0, TBatchRefusal::brNone},
+      {"9999", true, 279, TBatchRefusal::brNone},
+      {"-9999", true, -279, TBatchRefusal::brNone},
       {"10000", false, 0, TBatchRefusal::brAngleOutOfRange},
       {"-10000", false, 0, TBatchRefusal::brAngleOutOfRange},
       {"abc", false, 0, TBatchRefusal::brAngleNotInteger},
@@ -84,7 +88,8 @@ TEST(BatchParameters, SnapFrameSizeAndPrefixPattern) {
 }
 
 TEST(BatchParameters, OutputFormatsByItem) {
-  const std::pair<int, uint8_t> Items[] = {{0, ofJPG}, {1, ofPNG}, {2, ofBMP}, {3, ofGIF}, {4, ofTIF}, {5, ofNone}, {-1, ofNone}};
+  const std::pair<int, uint8_t> Items[] = {{0, ofJPG}, {1, ofPNG},  {2, ofBMP},  {3, ofGIF},
+                                           {4, ofTIF}, {5, ofNone}, {-1, ofNone}};
   for (auto [Index, Id] : Items) EXPECT_EQ(GetOutputFormat(Index), Id) << Index;
 }
 
@@ -140,7 +145,7 @@ TEST(BatchParameters, QuestionsBeforeTheRun) {
     bool Runs;
     int Jpeg, Png;
   } Cases[] = {
-      {0, "", true, true, false, 0, 0},     {0, "/tmp", false, true, false, 1, 0},
+      {0, "", true, true, false, 0, 0},      {0, "/tmp", false, true, false, 1, 0},
       {1, "/tmp", true, false, false, 0, 1}, {2, "/tmp", false, false, true, 0, 0},
       {4, "/tmp", false, false, true, 0, 0}, {-1, "/tmp", true, true, false, 0, 0},
   };

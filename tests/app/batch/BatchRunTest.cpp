@@ -20,15 +20,8 @@ TBatchSettings JpegThumbnails() {
   TBatchSettings S;
   S.SurfaceIndex = 2;  // 108 x 81
   S.AspectRatio = true;
-  S.FormatIndex = 0;   // JPG
+  S.FormatIndex = 0;  // JPG
   return S;
-}
-
-std::string ReadFile(const std::string& Path) {
-  std::ifstream F(Path, std::ios::binary);
-  std::stringstream S;
-  S << F.rdbuf();
-  return S.str();
 }
 
 // One run with the prefix: every check in its order, the exact failures, the numbering (a
@@ -140,7 +133,7 @@ TEST(BatchRun, ScalerFailuresAreErrorLines) {
     int W, H, Surface;
     const char* Message;
   } Cases[] = {
-      {40, 30, 0, "描画枠の幅と高さが制限値以下になります。"},  // its own size is below 48 x 48
+      {40, 30, 0, "描画枠の幅と高さが制限値以下になります。"},     // its own size is below 48 x 48
       {400, 1, 2, "作成サイズの幅または高さが0以下になります。"},  // fitted to 108 x 0
   };
   for (const Case& C : Cases) {

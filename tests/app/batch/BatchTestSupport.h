@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -156,5 +158,32 @@ inline bool Exists(const std::string& Path) {
 }
 
 inline std::string TestData(const std::string& Rel) { return std::string(MQ_TESTDATA_DIR) + "/" + Rel; }
+
+inline std::string ReadFile(const std::string& Path) {
+  std::ifstream F(Path, std::ios::binary);
+  std::stringstream S;
+  S << F.rdbuf();
+  return S.str();
+}
+
+inline std::string Quote(const std::string& S) { return "'" + S + "'"; }
+
+// Runs a command line; its standard output, and its exit status when asked.
+inline std::string Capture(const std::string& Command, int* Status = nullptr) {
+  std::string R;
+  FILE* P = ::popen(Command.c_str(), "r");
+  if (!P) return R;
+  char Buf[512];
+  while (size_t N = std::fread(Buf, 1, sizeof Buf, P)) R.append(Buf, N);
+  const int W = ::pclose(P);
+  if (Status) *Status = WIFEXITED(W) ? WEXITSTATUS(W) : -1;
+  return R;
+}
+
+// What ImageMagick decodes from a file, formatted (by default "format width height
+// colourspace"); "" when it cannot read it.
+inline std::string Identify(const std::string& Path, const char* Format = "%m %w %h %[colorspace]") {
+  return Capture(std::string("identify -format '") + Format + "' " + Quote(Path) + "[0] 2>/dev/null");
+}
 
 }  // namespace mq::test

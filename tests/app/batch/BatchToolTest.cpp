@@ -19,28 +19,10 @@ struct TRun {
   std::string Out;
 };
 
-std::string Quote(const std::string& S) { return "'" + S + "'"; }
-
 TRun RunTool(const std::string& Args) {
-  const std::string Cmd = std::string(MQ_BINARY_DIR) + "/tools/thumbnail-batch/thumbnail-batch " + Args + " 2>/dev/null";
   TRun R;
-  FILE* P = ::popen(Cmd.c_str(), "r");
-  if (!P) return R;
-  char Buf[512];
-  while (size_t N = std::fread(Buf, 1, sizeof Buf, P)) R.Out.append(Buf, N);
-  const int W = ::pclose(P);
-  R.Status = WIFEXITED(W) ? WEXITSTATUS(W) : -1;
-  return R;
-}
-
-// "width height" as ImageMagick decodes the file; "" when it cannot.
-std::string DecodedSize(const std::string& Path) {
-  FILE* P = ::popen(("identify -format '%w %h' " + Quote(Path) + "[0] 2>/dev/null").c_str(), "r");
-  if (!P) return "";
-  std::string R;
-  char Buf[128];
-  while (size_t N = std::fread(Buf, 1, sizeof Buf, P)) R.append(Buf, N);
-  ::pclose(P);
+  R.Out = Capture(std::string(MQ_BINARY_DIR) + "/tools/thumbnail-batch/thumbnail-batch " + Args + " 2>/dev/null",
+                  &R.Status);
   return R;
 }
 
@@ -70,11 +52,11 @@ TEST(BatchTool, SamplePhotosInEveryWrittenFormat) {
         continue;
       }
       ++Made;
-      std::istringstream Own(DecodedSize(S));
+      std::istringstream Own(Identify(S, "%w %h"));
       int W = 0, H = 0;
       Own >> W >> H;
       FitSize(320, 240, W, H, false);
-      EXPECT_EQ(DecodedSize(Thumb), std::to_string(W) + " " + std::to_string(H)) << Thumb;
+      EXPECT_EQ(Identify(Thumb, "%w %h"), std::to_string(W) + " " + std::to_string(H)) << Thumb;
     }
     EXPECT_GE(Made + 2, Sources.size()) << Ext << "\n" << R.Out;
   }

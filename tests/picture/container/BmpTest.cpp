@@ -323,6 +323,8 @@ TEST(Bmp, SampleFilesLoadWithTheIndependentDecodersPixelsOrFailCleanly) {
 }
 
 TEST(Bmp, FuzzRegressionInputsLoadOrFailCleanly) {
+  // Each input goes where the fuzz target sends it: the file and clipboard readers, drawing,
+  // every conversion and back to 24 bits.
   const fs::path Dir = fs::path(MQ_SOURCE_DIR) / "tests" / "picture" / "container" / "corpus";
   int Count = 0;
   for (const auto& Entry : fs::directory_iterator(Dir)) {
@@ -331,13 +333,30 @@ TEST(Bmp, FuzzRegressionInputsLoadOrFailCleanly) {
     TPxDIB D;
     try {
       test::Load(D, Bytes);
-      D.SetPixelFormat(pxPf24Bit);
       TBitmap T;
       T.SetPixelFormat(TPixelFormat::pf24bit);
       T.SetSize(7, 5);
       T.Canvas().StretchDraw(Rect(0, 0, 7, 5), &D);
+      for (int F = pxPf1Bit; F <= pxPfBlackWhite && int64_t{D.Width()} * D.Height() <= 4096; ++F) {
+        TPxDIB Other;
+        Other.Assign(&D);
+        try {
+          Other.SetPixelFormat(static_cast<TPxPixelFormat>(F));
+          Other.SetPixelFormat(pxPf24Bit);
+        } catch (const EPxDIBCompressionFailed&) {
+        } catch (const EPxDIBInvalidDIB&) {
+        }
+      }
+      D.SetPixelFormat(pxPf24Bit);
     } catch (const EPxDIBError&) {
     } catch (const EStreamError&) {
+    }
+    if (Bytes.size() > 14) {
+      TPxInternalDIB Clip(false);
+      try {
+        Clip.LoadFromDibBlock(Bytes.data() + 14, Bytes.size() - 14);
+      } catch (const EPxDIBError&) {
+      }
     }
   }
   EXPECT_GT(Count, 0);

@@ -182,8 +182,9 @@ TEST(Container, AssignFromBitmapsKeepsDepthAndWidensSixteenAndThirtyTwo) {
     EXPECT_EQ(D.Data().Infos.Header.biClrUsed, C.ClrUsed) << int(C.Format);
     D.SetPixelFormat(pxPf24Bit);
     EXPECT_EQ(test::Bgr(D, 4, 2), (std::vector<int>{0xFF, 0xFF, 0xFF})) << int(C.Format);
-    if (C.Format != TPixelFormat::pf1bit)  // one bit has only black and white for red
+    if (C.Format != TPixelFormat::pf1bit) {  // one bit has only black and white for red
       EXPECT_EQ(test::Bgr(D, 1, 0), (std::vector<int>{0, 0, 0xFF})) << int(C.Format);
+    }
   }
 }
 

@@ -145,9 +145,13 @@ TEST(Dither, BlackAndWhiteCases) {
     EXPECT_EQ(D.GetPixelFormat(), pxPf1Bit);
     const uint8_t First = D.GetScanLineRead(1)[0];
     EXPECT_EQ(First >> 7, C.FirstBit) << std::hex << C.Colour;
-    if (C.AllBits == 0) EXPECT_EQ(First, 0);
-    if (C.AllBits == 1) EXPECT_EQ(First, 0xFF);
-    if (C.AllBits == -1) EXPECT_TRUE(First != 0 && First != 0xFF);
+    if (C.AllBits == 0) {
+      EXPECT_EQ(First, 0);
+    } else if (C.AllBits == 1) {
+      EXPECT_EQ(First, 0xFF);
+    } else {
+      EXPECT_TRUE(First != 0 && First != 0xFF);
+    }
   }
 }
 

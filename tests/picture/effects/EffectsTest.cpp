@@ -243,13 +243,42 @@ TEST(EffectFramework, ResampleLeavesItsResultInBoth) {
   EXPECT_GT(Reports, 4);
 }
 
+TEST(EffectFramework, WorkingPictureRowsAndPixels) {
+  TGEInternalGraphic P;
+  ToDIB(RandomImg(3, 2, 8), P);
+  EXPECT_EQ(RaisedText([&] { P.GetPixel(0, 0); }), "no cache");
+  EXPECT_EQ(RaisedText([&] { P.SetPixel(0, 0, 0); }), "no cache");
+  EXPECT_EQ(RaisedText([&] { P.ResizeImage(0, 5); }), "ResizeImage,Invalid size");
+  TPxDIB Other;
+  Other.Assign(&P);
+  P.BuildLineCache();  // writing rows: a private copy, the other holder keeps its pixels
+  P.SetPixel(2, 1, 0x00112233);
+  EXPECT_EQ(P.GetPixel(2, 1), 0x00112233);
+  EXPECT_EQ(P.GetScanLineRead(1)[6], 0x33);
+  EXPECT_NE(PixelColor(Other, 2, 1), PixelColor(P, 2, 1));
+  P.Assign(&Other);  // new data drops the row tables
+  EXPECT_TRUE(P.LineCache.empty());
+
+  // At a corner the missing row and column count the centre's again.
+  const TImg In = RandomImg(3, 2, 9);
+  ToDIB(In, P);
+  int32_t Sums[3];
+  P.Sum3x3(0, 0, Sums, 2, 3);
+  for (int C = 0; C < 3; ++C) {
+    int32_t Want = 0;
+    for (int Y : {0, 0, 1})
+      for (int X : {0, 0, 1}) Want += In.At(X, Y, 2 - C);
+    EXPECT_EQ(Sums[C], Want);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 
 TEST(Filters, SharpnessMatchesTheFormula) {
   TGESharpness S;
   for (uint16_t Level : {uint16_t(1), uint16_t(7), uint16_t(10), uint16_t(255)}) {
     S.SetSharpness(Level);
-    for (auto [W, H] : {std::pair{1, 1}, {1, 5}, {6, 1}, {13, 9}}) {
+    for (auto [W, H] : {std::pair{1, 1}, {1, 5}, {6, 1}, {13, 9}, {7, 300}}) {
       const TImg In = RandomImg(W, H, Level * 100 + W);
       EXPECT_EQ(RunEffect(S, In), RefSharpen(In, Level)) << Level << " " << W << "x" << H;
     }
@@ -286,7 +315,7 @@ TEST(Filters, BlurMatchesTheFormula) {
   // Widths below and above the window (2 x 3 x radius + 1) take both paths of the row pass.
   for (int32_t Radius : {1, 2, 5}) {
     B.SetRadius(Radius);
-    for (auto [W, H] : {std::pair{1, 9}, {5, 3}, {40, 7}, {9, 40}}) {
+    for (auto [W, H] : {std::pair{1, 9}, {5, 3}, {40, 7}, {9, 40}, {45, 270}}) {
       const TImg In = RandomImg(W, H, Radius * 31 + W);
       EXPECT_EQ(RunEffect(B, In), RefBlur(In, Radius)) << Radius << " " << W << "x" << H;
     }
@@ -337,12 +366,21 @@ TEST(Rotation, QuarterTurns) {
   EXPECT_EQ(Q.At(0, 0, 0), In.At(0, 1, 0));
   EXPECT_EQ(Q.At(1, 0, 0), In.At(0, 0, 0));
   EXPECT_EQ(Turned(360).W, 32);
+
+  // A tall picture runs in several groups of rows.
+  const TImg Tall = RandomImg(7, 300, 10);
+  TGERotate R;
+  R.SetAngle(270);
+  const TImg Out = RunEffect(R, Tall);
+  ASSERT_EQ(Out.W, 300);
+  for (int Y = 0; Y < 300; ++Y)
+    for (int X = 0; X < 7; ++X) ASSERT_EQ(Out.At(Y, 6 - X, 1), Tall.At(X, Y, 1));
 }
 
 TEST(Rotation, AnyAngleMatchesTheFormula) {
   uint8_t Back[3] = {0x30, 0x20, 0x10};
-  for (float Angle : {45.0f, -30.5f, 10.0f, 123.25f, 271.0f}) {
-    const TImg In = RandomImg(17, 11, uint32_t(Angle * 4 + 1000));
+  for (float Angle : {45.0f, -30.5f, 10.0f, 123.25f, 271.0f, 89.5f}) {
+    const TImg In = Angle == 89.5f ? RandomImg(290, 30, 77) : RandomImg(17, 11, uint32_t(Angle * 4 + 1000));
     TGERotateEx R;
     R.SetAngle(Angle);
     R.SetBackColor(RGB(0x10, 0x20, 0x30));

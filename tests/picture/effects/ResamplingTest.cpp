@@ -91,6 +91,8 @@ TEST(Resample, MatchesTheReferenceByteForByte) {
   const std::vector<std::tuple<int, int, int, int>> Cases = {
       {7, 5, 19, 13}, {19, 13, 7, 5}, {7, 13, 19, 5}, {19, 5, 7, 13}, {1, 1, 9, 4},  {9, 4, 1, 1},
       {2, 3, 3, 2},   {33, 17, 10, 6}, {10, 6, 33, 17}, {64, 48, 5, 47}, {5, 47, 64, 3}, {101, 3, 100, 4},
+      // More lines than one group of the parallel passes, in both directions.
+      {150, 130, 70, 300}, {70, 300, 150, 130},
   };
   uint32_t Seed = 1;
   for (const auto& [W, H, NW, NH] : Cases) {

@@ -19,6 +19,7 @@
 namespace mq {
 namespace {
 
+using mqtest::ReadAll;
 using mqtest::TestData;
 
 // The picture as RGB rows, top first, through a 24-bit copy.
@@ -46,11 +47,6 @@ int MaxDiff(const mqtest::Rgb& A, const mqtest::Rgb& B) {
   int M = 0;
   for (size_t I = 0; I < A.Px.size(); ++I) M = std::max(M, std::abs(int(A.Px[I]) - int(B.Px[I])));
   return M;
-}
-
-std::vector<uint8_t> ReadAll(const std::string& Path) {
-  std::ifstream F(Path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(F), {}};
 }
 
 std::string WriteFixture(const std::string& Name, const std::vector<uint8_t>& Bytes) {

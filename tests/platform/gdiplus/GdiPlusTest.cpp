@@ -17,6 +17,7 @@
 namespace mq {
 namespace {
 
+using mqtest::ReadAll;
 using mqtest::TestData;
 
 struct Bitmap {
@@ -27,11 +28,6 @@ struct Bitmap {
 };
 
 GpStatus Load(const std::string& Path, Bitmap& Out) { return GdipCreateBitmapFromFile(Utf8ToWide(Path), &Out.B); }
-
-std::vector<uint8_t> ReadAll(const std::string& Path) {
-  std::ifstream F(Path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(F), {}};
-}
 
 GpStatus FromBytes(const std::vector<uint8_t>& Bytes, Bitmap& Out) {
   auto* Mem = new TMemoryStream;
@@ -381,6 +377,28 @@ TEST(GdiPlusClone, AreaCopiesKeepPixelsAndRefuseBadRectangles) {
   for (const auto& R : Bad) {
     EXPECT_EQ(GdipCloneBitmapAreaI(R[0], R[1], R[2], R[3], PixelFormat24bppRGB, Src.B, &Out.B), InvalidParameter);
     EXPECT_EQ(Out.B, nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace mq
+
+namespace mq {
+namespace {
+
+// The first frame of an animation stands on the logical screen, whose size the header gives.
+TEST(GdiPlusFormats, GifFirstFrameOnTheLogicalScreen) {
+  for (const char* File : {"gif/gif_animation.gif", "gif/mixed-disposal.gif", "gif/hopper.gif"}) {
+    SCOPED_TRACE(File);
+    const std::vector<uint8_t> Bytes = mqtest::ReadAll(mqtest::TestData(File));
+    ASSERT_GT(Bytes.size(), 10u);
+    Bitmap B;
+    ASSERT_EQ(Load(mqtest::TestData(File), B), Ok);
+    uint32_t W, H;
+    GdipGetImageWidth(B.B, &W);
+    GdipGetImageHeight(B.B, &H);
+    EXPECT_EQ(W, uint32_t(Bytes[6] | (Bytes[7] << 8)));
+    EXPECT_EQ(H, uint32_t(Bytes[8] | (Bytes[9] << 8)));
   }
 }
 

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,11 @@ inline const std::filesystem::path& FixtureDir() {
     }
   } D;
   return D.P;
+}
+
+inline std::vector<uint8_t> ReadAll(const std::string& Path) {
+  std::ifstream F(Path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(F), {}};
 }
 
 inline std::string TestData(const std::string& Rel) { return std::string(MQ_TESTDATA_DIR) + "/" + Rel; }
