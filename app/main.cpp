@@ -2,12 +2,15 @@
 // window runs the message loop, and everything stops in the reverse order. The instance marks
 // are removed on every way out.
 #include <QApplication>
+#include <QThread>
 #include <exception>
 
 #include "app/WMain.h"
+#include "picture/CGraphicEffect.h"
 #include "platform/gdiplus/GdiPlus.h"
 #include "platform/ui/InstanceReceiver.h"
 #include "platform/ui/QtUi.h"
+#include "platform/ui/UiSeam.h"
 #include "support/UAppDupchk.h"
 #include "support/UApplicationCommon.h"
 
@@ -32,6 +35,10 @@ struct TInstanceRelease {
 int RunProgram(int argc, char** argv) {
   QApplication App(argc, argv);
   mq::InstallQtUi();
+  // Long effects keep the window alive row by row; only the main thread may pump its events.
+  mq::SetGraphicEffectPump([] {
+    if (QThread::currentThread() == QCoreApplication::instance()->thread()) mq::Ui().ProcessMessages();
+  });
   int Result = 0;
   {
     mq::TfrmMain Main;
@@ -43,6 +50,7 @@ int RunProgram(int argc, char** argv) {
     Result = App.exec();
     mq::RemoveInstanceReceiver();
   }
+  mq::SetGraphicEffectPump(nullptr);
   return Result;
 }
 
