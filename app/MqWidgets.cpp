@@ -15,8 +15,11 @@ TMqLinkLabel::TMqLinkLabel(const QString& Text, QWidget* Parent) : QLabel(Text, 
 
 void TMqLinkLabel::SetHot(bool Hot) {
   Hot_ = Hot;
+  // The link colours for an enabled label only; a disabled one greys out like other text.
   QPalette P = palette();
-  P.setColor(QPalette::WindowText, Hot ? QColor(Qt::red) : QColor(Qt::blue));
+  const QColor C = Hot ? QColor(Qt::red) : QColor(Qt::blue);
+  P.setColor(QPalette::Active, QPalette::WindowText, C);
+  P.setColor(QPalette::Inactive, QPalette::WindowText, C);
   setPalette(P);
   QFont F = font();
   F.setUnderline(Hot);

@@ -205,6 +205,7 @@ bool TBatchEngine::TakeParameters(const TStringList& Targets, const TBatchSettin
   P_.SnapColor = S.SnapColor;
   if (P_.Snap) LogFmt(llInformation, "Snap frame color : %s", {ColorText(P_.SnapColor)});
 
+  if (S.AngleText.empty()) Host_.AngleTextDefaulted();
   if (!GetAngle(S.AngleText, P_.Angle, Refusal)) {
     ErrorBox(MessageText(Refusal == TBatchRefusal::brAngleNotInteger ? 912 : 911));
     Host_.FocusRefused(Refusal);

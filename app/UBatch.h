@@ -147,6 +147,8 @@ class IBatchHost {
   // A refused width, height or angle text: the box has been shown; the host puts the focus
   // into that box with its text selected.
   virtual void FocusRefused(TBatchRefusal) {}
+  // The angle text was empty when the run reached it: the window shows "0" in its box.
+  virtual void AngleTextDefaulted() {}
   // The output folder question; an empty answer cancels the run. The window also shows the
   // chosen folder in its output box at once.
   virtual std::string SelectOutputFolder(const std::string& Title, const std::string& InitialDir) = 0;

@@ -2,8 +2,26 @@
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QValidator>
 
 namespace mq {
+
+namespace {
+
+// Refuses an edit that makes the text longer than the limit. The line edit asks it only for the
+// user's edits, never for a text the program sets.
+class TLengthValidator : public QValidator {
+ public:
+  TLengthValidator(int Limit, QObject* Parent) : QValidator(Parent), Limit_(Limit) {}
+  State validate(QString& Input, int&) const override {
+    return Input.size() <= Limit_ ? Acceptable : Invalid;
+  }
+
+ private:
+  int Limit_;
+};
+
+}  // namespace
 
 static bool AllDigits(const QString& Text) {
   for (const QChar C : Text)
@@ -28,6 +46,13 @@ void TVmEdit::SetNumlOnly(bool Value) {
   NumlOnly_ = Value;
   // Composed input (full-width digits from an input method) is no digit either.
   setAttribute(Qt::WA_InputMethodEnabled, !Value);
+}
+
+void TVmEdit::SetMaxLength(int Value) {
+  MaxLength_ = Value > 0 ? Value : 0;
+  const QValidator* Old = validator();
+  setValidator(MaxLength_ > 0 ? new TLengthValidator(MaxLength_, this) : nullptr);
+  if (Old && Old->parent() == this) delete Old;
 }
 
 void TVmEdit::keyPressEvent(QKeyEvent* E) {

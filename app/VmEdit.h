@@ -19,6 +19,11 @@ class TVmEdit : public QLineEdit {
   // pasted by the user is taken as it is, as the system's digits-only edit does.
   bool NumlOnly() const { return NumlOnly_; }
   void SetNumlOnly(bool Value);
+  // The most characters the user can type or paste in (0: no limit). Unlike the line edit's own
+  // limit, a longer text set by the program stays whole, as the system's edit keeps it: a
+  // settings value must not turn into another number by losing its end.
+  int MaxLength() const { return MaxLength_; }
+  void SetMaxLength(int Value);
 
  protected:
   void keyPressEvent(QKeyEvent* E) override;
@@ -27,6 +32,7 @@ class TVmEdit : public QLineEdit {
  private:
   TAlignment Alignment_ = TAlignment::taLeftJustify;
   bool NumlOnly_ = false;
+  int MaxLength_ = 0;
 };
 
 }  // namespace mq

@@ -1,5 +1,6 @@
 #include "app/WCompleteDlg.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -50,7 +51,8 @@ std::string ExecLogFileName() {
 
 TfrmComplete::TfrmComplete(QWidget* Owner)
     : QDialog(Owner, DialogBorderFlags()) {
-  InitDialog(this, QString(), kClientWidth, kDesignedClientHeight);
+  // The layout names no caption; the application title marks the dialog as the boxes are marked.
+  InitDialog(this, QCoreApplication::applicationName(), kClientWidth, kDesignedClientHeight);
 
   Label1 = new QLabel(QStringLiteral("サムネイルの作成が完了しました。"), this);
   Label1->setGeometry(16, 12, 390, 16);

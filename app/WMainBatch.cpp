@@ -44,6 +44,8 @@ class TMainBatchHost : public IBatchHost {
     E->selectAll();
   }
 
+  void AngleTextDefaulted() override { M_.edAngle->setText("0"); }
+
   std::string SelectOutputFolder(const std::string& Title, const std::string& InitialDir) override {
     std::string Folder;
     SelectFolder(static_cast<QWidget*>(&M_), Title, InitialDir, sfmShellBrowse, Folder);
@@ -202,7 +204,6 @@ int TfrmMain::GetTargetItem(TStringList& Targets) {
 }
 
 void TfrmMain::CreateThumbnail(TStringList& Targets) {
-  if (edAngle->text().isEmpty()) edAngle->setText("0");
   TMainBatchHost Host(*this);
   TBatchEngine Engine(Host);
   Engine.CreateThumbnail(Targets, BatchSettings());

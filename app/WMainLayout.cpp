@@ -66,7 +66,7 @@ TVmEdit* NewEdit(QWidget* Parent, int X, int Y, int W, int MaxLength, bool Digit
   E->setGeometry(X, Y, W, 20);
   E->SetAlignment(TAlignment::taRightJustify);
   E->SetNumlOnly(Digits);
-  if (MaxLength > 0) E->setMaxLength(MaxLength);
+  E->SetMaxLength(MaxLength);
   E->setText("0");
   return E;
 }

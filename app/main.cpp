@@ -2,6 +2,7 @@
 // window runs the message loop, and everything stops in the reverse order. The instance marks
 // are removed on every way out.
 #include <QApplication>
+#include <QIcon>
 #include <QThread>
 #include <exception>
 
@@ -34,6 +35,8 @@ struct TInstanceRelease {
 
 int RunProgram(int argc, char** argv) {
   QApplication App(argc, argv);
+  // The application's icon: the main window's and the about box's.
+  App.setWindowIcon(QIcon(QStringLiteral(":/marrowquill.png")));
   mq::InstallQtUi();
   // Long effects keep the window alive row by row; only the main thread may pump its events.
   mq::SetGraphicEffectPump([] {

@@ -253,6 +253,12 @@ int32_t TGECustomGraphicEffect::ForEachRow(int32_t Count, const std::function<vo
       });
 }
 
+int32_t TGECustomGraphicEffect::ForEachTile(int32_t Count, int32_t Columns,
+                                            const std::function<void(int32_t, int32_t, int32_t, int32_t)>& Work) {
+  return TilesInGroups(
+      Count, Columns, [this](int32_t) { return NextRow(); }, Work, [this](int32_t Y) { Step(Y); });
+}
+
 // ---------------------------------------------------------------------------------------------
 
 void TGEResample::Execute() {

@@ -9,6 +9,10 @@
 #include <mutex>
 #include <thread>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace mq {
 
 namespace {
@@ -219,6 +223,29 @@ int32_t RowsInGroups(int32_t Count, const std::function<bool(int32_t)>& Before,
   return Count;
 }
 
+int32_t TilesInGroups(int32_t Count, int32_t Columns, const std::function<bool(int32_t)>& Before,
+                      const std::function<void(int32_t Y0, int32_t Y1, int32_t X0, int32_t X1)>& Work,
+                      const std::function<void(int32_t)>& After) {
+  constexpr int32_t Group = 256, TileRows = 64, TileColumns = 128;
+  const int64_t Across = (int64_t{Columns} + TileColumns - 1) / TileColumns;
+  for (int32_t G0 = 0; G0 < Count; G0 += Group) {
+    const int32_t G1 = std::min(Count, G0 + Group);
+    int32_t Accepted = G0;
+    while (Accepted < G1 && Before(Accepted)) ++Accepted;
+    const int64_t Down = (int64_t{Accepted - G0} + TileRows - 1) / TileRows;
+    ParallelFor(Down * Across, [&](int64_t B, int64_t E) {
+      for (int64_t T = B; T < E; ++T) {
+        const int32_t Y0 = G0 + static_cast<int32_t>(T / Across) * TileRows;
+        const int32_t X0 = static_cast<int32_t>(T % Across) * TileColumns;
+        Work(Y0, std::min(Accepted, Y0 + TileRows), X0, std::min(Columns, X0 + TileColumns));
+      }
+    });
+    for (int32_t Y = G0; Y < Accepted; ++Y) After(Y);
+    if (Accepted < G1) return Accepted;
+  }
+  return Count;
+}
+
 TBlurRowKernel::TBlurRowKernel(int32_t Width, int32_t N, const float* Weights)
     : W_(Width), N_(N), Weights_(Weights), In_(3 * static_cast<size_t>(Width)), Acc_(3 * static_cast<size_t>(Width)) {
   for (int32_t K = -N; K <= N; ++K) FullSum_ = FullSum_ + Weights[std::abs(K)];
@@ -263,38 +290,156 @@ namespace {
   return T > V ? T - 1.0f : T;
 }
 
-}  // namespace
+// One destination pixel of the any-angle rotation; FY is the row's turned coordinate.
+[[gnu::always_inline]] inline void RotateExPixel(const TRotateExGeometry& G, float FY, int32_t X,
+                                                 const uint8_t* const* In, uint8_t* D) {
+  const float FW = static_cast<float>(G.W), FH = static_cast<float>(G.H);
+  const float FX = static_cast<float>(X) + G.MinX;
+  const float SX = FX * G.Cos + FY * G.Sin;
+  const float SY = -FX * G.Sin + FY * G.Cos;
+  // Ceil inside [0, W) is -1 < s <= W - 1, Floor inside is 0 <= s < W; compared as floats so
+  // that no far-away point is ever converted to an integer.
+  const bool CeilIn = SX > -1.0f && SX <= FW - 1.0f && SY > -1.0f && SY <= FH - 1.0f;
+  const bool FloorIn = SX >= 0.0f && SX < FW && SY >= 0.0f && SY < FH;
+  if (!CeilIn && !FloorIn) {
+    D[0] = G.BackBGR[0];
+    D[1] = G.BackBGR[1];
+    D[2] = G.BackBGR[2];
+    return;
+  }
+  const float X0 = FloorOf(SX), Y0 = FloorOf(SY);
+  const float U = SX - X0, V = SY - Y0;
+  const float U1 = 1.0f - U, V1 = 1.0f - V;
+  const int64_t PX = static_cast<int64_t>(X0) + 1, PY = static_cast<int64_t>(Y0) + 1;
+  const uint8_t* P00 = In[PY] + 3 * PX;
+  const uint8_t* P01 = In[PY + 1] + 3 * PX;
+  for (int C = 0; C < 3; ++C) {
+    const float Top = float(P00[C]) * U1 + float(P00[3 + C]) * U;
+    const float Bottom = float(P01[C]) * U1 + float(P01[3 + C]) * U;
+    D[C] = ByteOfSingle(Top * V1 + Bottom * V);
+  }
+}
 
-MQ_WIDE_KERNEL MQ_FULL_OPT void RotateExRow(const TRotateExGeometry& G, int32_t Y, const uint8_t* const* In,
-                                            uint8_t* Out) {
+#if defined(__x86_64__)
+#define MQ_ROTATE_AVX2 1
+
+bool HaveAvx2() {
+  static const bool Have = __builtin_cpu_supports("avx2");
+  return Have;
+}
+
+// Columns [X, End) of row Y, End - X a multiple of eight, eight destination pixels at a time,
+// lane by lane the operations of RotateExPixel; the four source pixels of every lane come from
+// two gathered words per row (bytes 0..3 and 2..5 of the pixel pair, so no read leaves the pair).
+__attribute__((target("avx2"))) void RotateExRowAvx2(const TRotateExGeometry& G, int32_t Y, int32_t X, int32_t End,
+                                                     uint8_t* Out) {
   const float FW = static_cast<float>(G.W), FH = static_cast<float>(G.H);
   const float FY = static_cast<float>(Y) + G.MinY;
-  for (int32_t X = 0; X < G.Columns; ++X) {
+  const __m256 YSin = _mm256_set1_ps(FY * G.Sin), YCos = _mm256_set1_ps(FY * G.Cos);
+  const __m256 Cos = _mm256_set1_ps(G.Cos), Sin = _mm256_set1_ps(G.Sin), MinX = _mm256_set1_ps(G.MinX);
+  const __m256 MinusOne = _mm256_set1_ps(-1.0f), Zero = _mm256_setzero_ps(), One = _mm256_set1_ps(1.0f);
+  const __m256 LastX = _mm256_set1_ps(FW - 1.0f), LastY = _mm256_set1_ps(FH - 1.0f);
+  const __m256 EndX = _mm256_set1_ps(FW), EndY = _mm256_set1_ps(FH);
+  const __m256 Top255 = _mm256_set1_ps(255.0f), Shift = _mm256_set1_ps(8388608.0f);
+  const __m256 SignBit = _mm256_set1_ps(-0.0f);
+  const __m256i Lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i Stride = _mm256_set1_epi32(G.Stride), Three = _mm256_set1_epi32(3), OneI = _mm256_set1_epi32(1);
+  const __m256i Low = _mm256_set1_epi32(0xFF);
+  const __m256i Back = _mm256_set1_epi32(G.BackBGR[0] | (G.BackBGR[1] << 8) | (G.BackBGR[2] << 16));
+  // Each lane's three low bytes, twelve bytes per half.
+  const __m256i Pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
+                                        9, 10, 12, 13, 14, -1, -1, -1, -1);
+  uint8_t BackRun[24];
+  for (int I = 0; I < 24; ++I) BackRun[I] = G.BackBGR[I % 3];
+  const int* Row0 = reinterpret_cast<const int*>(G.Base);
+  const int* Row0Right = reinterpret_cast<const int*>(G.Base + 2);
+  const int* Row1 = reinterpret_cast<const int*>(G.Base + G.Stride);
+  const int* Row1Right = reinterpret_cast<const int*>(G.Base + G.Stride + 2);
+  for (; X < End; X += 8) {
     uint8_t* D = Out + 3 * int64_t{X};
-    const float FX = static_cast<float>(X) + G.MinX;
-    const float SX = FX * G.Cos + FY * G.Sin;
-    const float SY = -FX * G.Sin + FY * G.Cos;
-    // Ceil inside [0, W) is -1 < s <= W - 1, Floor inside is 0 <= s < W; compared as floats so
-    // that no far-away point is ever converted to an integer.
-    const bool CeilIn = SX > -1.0f && SX <= FW - 1.0f && SY > -1.0f && SY <= FH - 1.0f;
-    const bool FloorIn = SX >= 0.0f && SX < FW && SY >= 0.0f && SY < FH;
-    if (!CeilIn && !FloorIn) {
-      D[0] = G.BackBGR[0];
-      D[1] = G.BackBGR[1];
-      D[2] = G.BackBGR[2];
+    const __m256 FX = _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(X), Lanes)), MinX);
+    __m256 SX = _mm256_add_ps(_mm256_mul_ps(FX, Cos), YSin);
+    __m256 SY = _mm256_add_ps(_mm256_mul_ps(_mm256_xor_ps(FX, SignBit), Sin), YCos);
+    const __m256 CeilIn =
+        _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(SX, MinusOne, _CMP_GT_OQ), _mm256_cmp_ps(SX, LastX, _CMP_LE_OQ)),
+                      _mm256_and_ps(_mm256_cmp_ps(SY, MinusOne, _CMP_GT_OQ), _mm256_cmp_ps(SY, LastY, _CMP_LE_OQ)));
+    const __m256 FloorIn =
+        _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(SX, Zero, _CMP_GE_OQ), _mm256_cmp_ps(SX, EndX, _CMP_LT_OQ)),
+                      _mm256_and_ps(_mm256_cmp_ps(SY, Zero, _CMP_GE_OQ), _mm256_cmp_ps(SY, EndY, _CMP_LT_OQ)));
+    const __m256 Inside = _mm256_or_ps(CeilIn, FloorIn);
+    if (_mm256_movemask_ps(Inside) == 0) {
+      std::memcpy(D, BackRun, sizeof BackRun);
       continue;
     }
-    const float X0 = FloorOf(SX), Y0 = FloorOf(SY);
-    const float U = SX - X0, V = SY - Y0;
-    const float U1 = 1.0f - U, V1 = 1.0f - V;
-    const int64_t PX = static_cast<int64_t>(X0) + 1, PY = static_cast<int64_t>(Y0) + 1;
-    const uint8_t* P00 = In[PY] + 3 * PX;
-    const uint8_t* P01 = In[PY + 1] + 3 * PX;
-    for (int C = 0; C < 3; ++C) {
-      const float Top = float(P00[C]) * U1 + float(P00[3 + C]) * U;
-      const float Bottom = float(P01[C]) * U1 + float(P01[3 + C]) * U;
-      D[C] = ByteOfSingle(Top * V1 + Bottom * V);
-    }
+    // Lanes outside sample the point (0, 0), always readable, and take the background below.
+    SX = _mm256_and_ps(SX, Inside);
+    SY = _mm256_and_ps(SY, Inside);
+    const __m256 X0 = _mm256_floor_ps(SX), Y0 = _mm256_floor_ps(SY);
+    const __m256 U = _mm256_sub_ps(SX, X0), V = _mm256_sub_ps(SY, Y0);
+    const __m256 U1 = _mm256_sub_ps(One, U), V1 = _mm256_sub_ps(One, V);
+    const __m256i Offset =
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_add_epi32(_mm256_cvttps_epi32(Y0), OneI), Stride),
+                         _mm256_mullo_epi32(_mm256_add_epi32(_mm256_cvttps_epi32(X0), OneI), Three));
+    const __m256i A = _mm256_i32gather_epi32(Row0, Offset, 1);
+    const __m256i B = _mm256_i32gather_epi32(Row0Right, Offset, 1);
+    const __m256i C = _mm256_i32gather_epi32(Row1, Offset, 1);
+    const __m256i E = _mm256_i32gather_epi32(Row1Right, Offset, 1);
+    __m256i Pixel = _mm256_setzero_si256();
+#define Channel(Word, Bits) _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(Word, Bits), Low))
+#define MQ_ROTATE_CHANNEL(Ch)                                                                      \
+  {                                                                                                \
+    const __m256 Top = _mm256_add_ps(_mm256_mul_ps(Channel(A, 8 * Ch), U1),                        \
+                                     _mm256_mul_ps(Channel(B, 8 * (Ch + 1)), U));                  \
+    const __m256 Bottom = _mm256_add_ps(_mm256_mul_ps(Channel(C, 8 * Ch), U1),                     \
+                                        _mm256_mul_ps(Channel(E, 8 * (Ch + 1)), U));               \
+    __m256 Val = _mm256_add_ps(_mm256_mul_ps(Top, V1), _mm256_mul_ps(Bottom, V));                  \
+    Val = _mm256_blendv_ps(Val, Top255, _mm256_cmp_ps(Val, Top255, _CMP_GE_OQ));                   \
+    Val = _mm256_and_ps(Val, _mm256_cmp_ps(Val, Zero, _CMP_GT_OQ));                                \
+    Val = _mm256_sub_ps(_mm256_add_ps(Val, Shift), Shift);                                         \
+    Pixel = _mm256_or_si256(Pixel, _mm256_slli_epi32(_mm256_cvttps_epi32(Val), 8 * Ch));           \
+  }
+    MQ_ROTATE_CHANNEL(0)
+    MQ_ROTATE_CHANNEL(1)
+    MQ_ROTATE_CHANNEL(2)
+#undef MQ_ROTATE_CHANNEL
+#undef Channel
+    Pixel = _mm256_blendv_epi8(Back, Pixel, _mm256_castps_si256(Inside));
+    const __m256i Packed = _mm256_shuffle_epi8(Pixel, Pack);
+    uint8_t T[28];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(T), _mm256_castsi256_si128(Packed));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(T + 12), _mm256_extracti128_si256(Packed, 1));
+    std::memcpy(D, T, 24);
+  }
+}
+#endif
+
+}  // namespace
+
+void SetRotateExRows(TRotateExGeometry& G, const uint8_t* const* In, int32_t Rows) {
+  G.Base = nullptr;
+  G.Stride = 0;
+  if (Rows < 2) return;
+  const ptrdiff_t Stride = In[1] - In[0];
+  // Every offset of a sample, in either direction, must stay far inside 32 bits.
+  if (Stride == 0 || (Stride < 0 ? -Stride : Stride) > (int64_t{1} << 30) / Rows) return;
+  for (int32_t Y = 0; Y < Rows; ++Y)
+    if (In[Y] != In[0] + Stride * Y) return;
+  G.Base = In[0];
+  G.Stride = static_cast<int32_t>(Stride);
+}
+
+MQ_FULL_OPT void RotateExTile(const TRotateExGeometry& G, int32_t Y0, int32_t Y1, int32_t X0, int32_t X1,
+                              const uint8_t* const* In, uint8_t* const* Out) {
+  int32_t Vectored = X0;
+#ifdef MQ_ROTATE_AVX2
+  if (G.Base != nullptr && HaveAvx2()) {
+    Vectored = X0 + (X1 - X0) / 8 * 8;
+    for (int32_t Y = Y0; Y < Y1; ++Y) RotateExRowAvx2(G, Y, X0, Vectored, Out[Y]);
+  }
+#endif
+  for (int32_t Y = Y0; Y < Y1; ++Y) {
+    const float FY = static_cast<float>(Y) + G.MinY;
+    for (int32_t X = Vectored; X < X1; ++X) RotateExPixel(G, FY, X, In, Out[Y] + 3 * int64_t{X});
   }
 }
 

@@ -34,6 +34,13 @@ int32_t RowsInGroups(int32_t Count, const std::function<bool(int32_t)>& Before,
                   const std::function<void(int64_t Begin, int64_t End)>& Work,
                   const std::function<void(int32_t)>& After);
 
+// As RowsInGroups, with the accepted rows of each group cut into rectangles of rows and of
+// columns [0, Columns) for the threads, for work that reads neighbouring places for neighbouring
+// rows and columns. Work(Y0, Y1, X0, X1) computes one rectangle; X0 is a multiple of eight.
+int32_t TilesInGroups(int32_t Count, int32_t Columns, const std::function<bool(int32_t)>& Before,
+                      const std::function<void(int32_t Y0, int32_t Y1, int32_t X0, int32_t X1)>& Work,
+                      const std::function<void(int32_t)>& After);
+
 // One row of the blur's row pass: three interleaved channels, weights w[0..N].
 class TBlurRowKernel {
  public:
@@ -66,7 +73,7 @@ class TBlurColumnKernel {
   std::vector<float> Singles_;
 };
 
-// One destination row of the any-angle rotation: sample points from the turned row, bilinear
+// The any-angle rotation: sample points from the turned row, bilinear
 // reads from the source padded by one pixel (In holds its rows), BackBGR outside.
 struct TRotateExGeometry {
   int32_t W, H;      // the unpadded source
@@ -74,7 +81,15 @@ struct TRotateExGeometry {
   float MinX, MinY;  // where destination (0, 0) lies in turned coordinates
   float Cos, Sin;    // of the angle
   uint8_t BackBGR[3];
+  // When every padded row lies Stride bytes after the one before it, starting at Base, and the
+  // whole picture is addressable with 32-bit offsets, eight pixels are sampled at a time.
+  const uint8_t* Base = nullptr;
+  int32_t Stride = 0;
 };
-void RotateExRow(const TRotateExGeometry& G, int32_t Y, const uint8_t* const* In, uint8_t* Out);
+// Base and Stride of the padded rows In[0 .. Rows), or Base nil when they are not evenly spaced.
+void SetRotateExRows(TRotateExGeometry& G, const uint8_t* const* In, int32_t Rows);
+// Destination rows [Y0, Y1), columns [X0, X1), into Out[Y0] .. Out[Y1 - 1].
+void RotateExTile(const TRotateExGeometry& G, int32_t Y0, int32_t Y1, int32_t X0, int32_t X1, const uint8_t* const* In,
+                  uint8_t* const* Out);
 
 }  // namespace mq

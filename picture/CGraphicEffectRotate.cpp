@@ -123,13 +123,11 @@ void TGERotateEx::Execute() {
     Destination_->BuildLineCache();
     const auto& In = Source_->ReadLineCache;
     const int32_t Rows = static_cast<int32_t>(NewH), Columns = static_cast<int32_t>(NewW);
-    const TRotateExGeometry G{W, H, Columns, MinX, MinY, CA, SA, {BGR[0], BGR[1], BGR[2]}};
-    const int32_t Done = ForEachRow(
-        Rows,
-        [&](int64_t Begin, int64_t End) {
-          for (int64_t Y = Begin; Y < End; ++Y)
-            RotateExRow(G, static_cast<int32_t>(Y), In.data(), Destination_->LineCache[Y]);
-        });
+    TRotateExGeometry G{W, H, Columns, MinX, MinY, CA, SA, {BGR[0], BGR[1], BGR[2]}};
+    SetRotateExRows(G, In.data(), H + 2);
+    const int32_t Done = ForEachTile(Rows, Columns, [&](int32_t Y0, int32_t Y1, int32_t X0, int32_t X1) {
+      RotateExTile(G, Y0, Y1, X0, X1, In.data(), Destination_->LineCache.data());
+    });
     // The rows not reached keep the background the new picture was filled with.
     for (int32_t Y = Done; Y < Rows; ++Y) FillRow(Destination_->LineCache[Y], Columns, BGR);
     Notify(gpkPosition, static_cast<int32_t>(NewH));

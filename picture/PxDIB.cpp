@@ -280,10 +280,12 @@ void TPxInternalDIB::LoadFromStream(TStream& Stream) {
   } else {
     InvalidDIB("TPxInternalDIB.LoadFromStream: Invalid Bitmap Header Size");
   }
-  if (F.bfSize < F.bfOffBits) InvalidDIB("TPxInternalDIB.LoadFromFile: bfSize is smaller than bfOffBits");
   CheckShape(I);
 
   if (PlainBits(H.biBitCount)) {
+    // Only these bit counts take their block size from bfSize; 16- and 32-bit rows are sized by
+    // the header, so a file with a careless bfSize still loads.
+    if (F.bfSize < F.bfOffBits) InvalidDIB("TPxInternalDIB.LoadFromFile: bfSize is smaller than bfOffBits");
     const uint64_t Size = F.bfSize - F.bfOffBits;
     // The stream must hold the whole block; asking first keeps a lying bfSize from allocating.
     if (static_cast<int64_t>(Size) > Remaining(Stream)) throw EReadError("Stream read error");
@@ -497,7 +499,9 @@ void TPxDIB::SetWidth(int32_t Value) {
 
 void TPxDIB::SetHeight(int32_t Value) {
   if (Value == 0) throw EPxDIBInvalidDIBPara("TPxDIB.SetWidth: Invalid Height");
-  if ((Value < 0 ? -int64_t{Value} : Value) == GetHeight()) return;
+  // Compared as given: a negative value never equals the (absolute) height, so it always gives
+  // new top-down data.
+  if (Value == GetHeight()) return;
   const TBitmapInfoHeader& H = InternalDIB_->Infos.Header;
   Reshape(GetWidth(), Value, H.biBitCount, static_cast<int32_t>(std::min<uint32_t>(H.biClrUsed, 256)));
 }
@@ -549,10 +553,10 @@ const uint8_t* TPxDIB::GetScanLineRead(int32_t Y) const { return RowAddress(*Int
 TPxPixelFormat TPxDIB::GetPixelFormat() const { return InternalDIB_->GetPixelFormat(); }
 
 void TPxDIB::ProgressStep() {
-  ++ProgressCount_;
-  if (ProgressCount_ != ProgressMax_)
-    Progress(this, TProgressStage::psRunning, static_cast<uint8_t>(ProgressCount_ * 100 / ProgressMax_), false,
-             Rect(0, 0, GetWidth(), GetHeight()), ProgressMessage_);
+  ++ProgressCount;
+  if (ProgressCount != ProgressMax)
+    Progress(this, TProgressStage::psRunning, static_cast<uint8_t>(ProgressCount * 100 / ProgressMax), false,
+             Rect(0, 0, GetWidth(), GetHeight()), ProgressMessage);
 }
 
 void TPxDIB::SetPixelFormat(TPxPixelFormat Value) {
@@ -579,14 +583,14 @@ void TPxDIB::SetPixelFormat(TPxPixelFormat Value) {
     if (R.From == Current && R.To == Value) Run = &R;
   const TRect Whole = Rect(0, 0, GetWidth(), GetHeight());
   if (Run != nullptr) {
-    ProgressMessage_ = Run->Text;
-    ProgressMax_ = Run->Max;
-    ProgressCount_ = 0;
-    Progress(this, TProgressStage::psStarting, 0, false, Whole, ProgressMessage_);
+    ProgressMessage = Run->Text;
+    ProgressMax = Run->Max;
+    ProgressCount = 0;
+    Progress(this, TProgressStage::psStarting, 0, false, Whole, ProgressMessage);
   }
   ConvertPixelFormat(*InternalDIB_, Value, ReductionQuality, [this] { ProgressStep(); }, ColorToRGB(MaskColor));
   PaletteChangedHandOver();
-  if (Run != nullptr) Progress(this, TProgressStage::psEnding, 100, true, Whole, ProgressMessage_);
+  if (Run != nullptr) Progress(this, TProgressStage::psEnding, 100, true, Whole, ProgressMessage);
   PaletteChangedHandOver();
   Changed(this);
 }

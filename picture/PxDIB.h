@@ -176,6 +176,11 @@ class TPxDIB : public TPxGraphic {
   uint8_t ReductionQuality = 0;  // 0 low, 1 high
   TColor MaskColor = clWhite;    // the colour that becomes bit 1 on conversion to 1 bit
   uint8_t PaletteMode = 0;       // 0 own palette, 1 halftone, 2 black and white
+  // The conversion under way (SetPixelFormat): steps done and expected, and the text every
+  // progress event carries.
+  int32_t ProgressCount = 0;
+  int32_t ProgressMax = 0;
+  std::string ProgressMessage;
 
  protected:
   void AssignTo(TPersistent* Dest) const override;
@@ -192,9 +197,6 @@ class TPxDIB : public TPxGraphic {
   void DrawOwn(TCanvas& ACanvas, const TRect& R) const;
 
   TPxInternalDIB* InternalDIB_ = nullptr;
-  std::string ProgressMessage_;
-  int32_t ProgressMax_ = 0;
-  int32_t ProgressCount_ = 0;
 };
 
 // A canvas that draws straight into a container's pixels (24-bit data). Creating it makes the

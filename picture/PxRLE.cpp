@@ -35,7 +35,7 @@ class TRleWriter {
 
   void StartRow(int64_t Width) { Left_ = Width; }
 
-  void Run(int64_t R, uint8_t P) {
+  void RLEWriteRun(int64_t R, uint8_t P) {
     Need(6);
     int64_t Count = R;
     if (Rle4_) {
@@ -46,9 +46,9 @@ class TRleWriter {
     Put(P);
   }
 
-  void Literal(const uint8_t* L, int64_t N) {
+  void RLEWriteLiteral(const uint8_t* L, int64_t N) {
     if (N < (Rle4_ ? 2 : 3)) {
-      for (int64_t I = 0; I < N; ++I) Run(1, L[I]);
+      for (int64_t I = 0; I < N; ++I) RLEWriteRun(1, L[I]);
       return;
     }
     Need((N + 1) / 2 * 2 + 6);
@@ -79,8 +79,9 @@ class TRleWriter {
   const uint8_t* Data() const { return Buf_.get(); }
 
  private:
+  int64_t RLEFreeSpace() const { return Cap_ - Pos_; }
   void Need(int64_t N) {
-    if (Cap_ - Pos_ < N) throw EPxDIBCompressionFailed(std::string(Name_) + ": Compression Failed");
+    if (RLEFreeSpace() < N) throw EPxDIBCompressionFailed(std::string(Name_) + ": Compression Failed");
   }
   void Put(uint8_t B) { Buf_[static_cast<size_t>(Pos_++)] = B; }
 
@@ -129,7 +130,7 @@ void Encode(bool Rle4, const TPxDIBInfos& Src, TPxDIBInfos& Dst, bool UseFileMap
           if (U == P && R < M) {
             ++R;
           } else {
-            Out.Run(R, P);
+            Out.RLEWriteRun(R, P);
             P = U;
             N = 1;
             State = Single;
@@ -140,12 +141,12 @@ void Encode(bool Rle4, const TPxDIBInfos& Src, TPxDIBInfos& Dst, bool UseFileMap
             L[N++] = U;
           } else if (U == L[N - 1]) {
             --N;
-            Out.Literal(L, N);
+            Out.RLEWriteLiteral(L, N);
             P = L[N];
             R = 2;
             State = Run;
           } else {
-            Out.Literal(L, N);
+            Out.RLEWriteLiteral(L, N);
             P = U;
             N = 1;
             State = Single;
@@ -154,9 +155,9 @@ void Encode(bool Rle4, const TPxDIBInfos& Src, TPxDIBInfos& Dst, bool UseFileMap
       }
     }
     switch (State) {
-      case Single: Out.Run(1, P); break;
-      case Run: Out.Run(R, P); break;
-      case Literal: Out.Literal(L, N); break;
+      case Single: Out.RLEWriteRun(1, P); break;
+      case Run: Out.RLEWriteRun(R, P); break;
+      case Literal: Out.RLEWriteLiteral(L, N); break;
     }
     Out.EndOfLine();
   }

@@ -18,7 +18,12 @@ bool ApplyFilter(std::unique_ptr<T>& Slot, const TPxDIB& Src, TPxDIB& Dst, Param
   Slot->SetSource(&Src);
   SetParameter(*Slot);
   Slot->Execute();
-  Dst.Assign(Slot->Destination());
+  // A parameter that asks for no change leaves the effect's blank reset picture as its result;
+  // the unchanged picture (as the effect took it, in 24 bits) is the right answer then.
+  if (Slot->Status() == gesInvalidParameter)
+    Dst.Assign(Slot->Source());
+  else
+    Dst.Assign(Slot->Destination());
   return true;
 }
 

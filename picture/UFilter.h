@@ -8,7 +8,7 @@
 namespace mq {
 
 // Both let every exception through (a level above 255 raises "無効なパラメータ"). A level of 0
-// or a gamma of 1.0 leaves the effect's 32 x 32 reset picture in Dst: callers skip those.
+// or a gamma of 1.0 changes nothing: Dst gets the picture unchanged, in 24 bits.
 bool ApplySharpness(const TPxDIB& Src, TPxDIB& Dst, uint16_t Level);
 bool ApplyGamma(const TPxDIB& Src, TPxDIB& Dst, float Gamma);
 // Both effects let go of the last source picture; the effects themselves stay.

@@ -209,21 +209,24 @@ bool AddDropShadow(const TPxDIB& Src, TPxDIB& Dst, int32_t Margin, int32_t Offse
 
 bool RotateImage(const TPxDIB& Src, TPxDIB& Dst, TColor BackColor, float Angle) {
   try {
-    const bool Whole = std::trunc(Angle) == Angle;
-    // The remainder of a whole single is exact, so no rounding to an integer type is needed
-    // (and none can overflow).
-    const float Turned = Whole ? std::fmod(Angle, 360.0f) : 0.0f;
-    if (Angle == 0.0f || (Whole && Turned == 0.0f)) {
-      Dst.Assign(&Src);
-      return true;
-    }
-    if (Whole && std::fmod(Turned, 90.0f) == 0.0f) {
-      TGERotate Effect;
-      Effect.SetSource(&Src);
-      Effect.SetAngle(static_cast<int32_t>(Turned));
-      Effect.Execute();
-      Dst.Assign(Effect.Destination());
-      return true;
+    if (std::trunc(Angle) == Angle) {
+      // A whole angle is taken as an integer before it is reduced. Beyond the 64-bit range (or
+      // infinite) it has none: the any-angle effect would see a whole number of turns there and
+      // hand back its blank reset picture, a failure that must not pass for a rotation.
+      if (!(std::fabs(Angle) < 0x1p63f)) throw EConvertError("Invalid floating point operation");
+      const int64_t Turned = static_cast<int64_t>(Angle) % 360;
+      if (Turned == 0) {
+        Dst.Assign(&Src);
+        return true;
+      }
+      if (Turned % 90 == 0) {
+        TGERotate Effect;
+        Effect.SetSource(&Src);
+        Effect.SetAngle(static_cast<int32_t>(Turned));
+        Effect.Execute();
+        Dst.Assign(Effect.Destination());
+        return true;
+      }
     }
     TGERotateEx Effect;
     Effect.SetSource(&Src);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <utility>
 
 #include "platform/system/NamedMutex.h"
 #include "platform/system/SystemInfo.h"
@@ -101,14 +102,18 @@ bool TASPrivateLogManager::OpenReport(uint8_t Mode) {
   if (Mode != 0 && Mode != 1) throw Exception(Format("%s:OpenReport()  Parameter error.", {ClassName()}));
   try {
     if (!FileName_.empty()) {
-      const std::string Name = MutexName(FileName_);
-      if (!TNamedMutex::Exists(Name)) {
+      // The test and the taking of the mutex are one step, so that two writers opening the
+      // same file at once cannot both empty it. A holder found makes this one append without
+      // a mutex of its own.
+      bool Existed = false;
+      auto Mutex = TNamedMutex::Create(MutexName(FileName_), &Existed);
+      if (!Existed) {
         // Mode 1 starts the file afresh; mode 0 only makes it when it is missing.
         int Flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (Mode == 1 ? O_TRUNC : 0);
         TUniqueFd Fd(open(FileName_.c_str(), Flags, 0666));
         if (Fd.Get() < 0) RaiseSystem("Cannot create \"" + FileName_ + "\"", errno);
         CloseLog(Fd, FileName_);
-        Mutex_ = TNamedMutex::Create(Name);
+        Mutex_ = std::move(Mutex);
       }
     }
     Active_ = true;

@@ -17,13 +17,14 @@ std::string ResolveFolderLink(const std::string& Path) {
   return T;
 }
 
-bool BrowseForFolder(TWindowHandle, const std::string& Title, const std::string& InitialDir,
+bool BrowseForFolder(TWindowHandle Owner, const std::string& Title, const std::string& InitialDir,
                      std::string& Folder, bool) {
   Folder.clear();
   try {
     TFolderRequest R;
     R.Title = Title;
     R.InitialDir = InitialDir;
+    R.Owner = Owner;
     std::string Chosen;
     if (!Ui().SelectFolder(R, Chosen) || Chosen.empty()) return false;
     // The original trimmed trailing blanks off a fixed buffer; names here may end in a blank,

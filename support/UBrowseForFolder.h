@@ -1,4 +1,4 @@
-// The folder dialog, opened on an initial folder and centred over its owner by the Qt host;
+// The folder dialog, opened on an initial folder and centred over its owner (when one is given);
 // a chosen link to a folder gives the folder it points to.
 #pragma once
 

@@ -11,6 +11,7 @@
 
 #include <jpeglib.h>
 
+#include "bench/common/TestJpeg.h"
 #include "picture/CGraphicEffect.h"
 #include "picture/UFilter.h"
 #include "picture/UGraphicUtils.h"
@@ -38,38 +39,14 @@ const std::vector<uint8_t>& Pixels() {
 }
 
 const std::vector<uint8_t>& Jpeg() {
-  static const std::vector<uint8_t> J = [] {
-    jpeg_compress_struct C{};
-    jpeg_error_mgr E{};
-    C.err = jpeg_std_error(&E);
-    jpeg_create_compress(&C);
-    unsigned char* Buf = nullptr;
-    unsigned long Size = 0;
-    jpeg_mem_dest(&C, &Buf, &Size);
-    C.image_width = W;
-    C.image_height = H;
-    C.input_components = 3;
-    C.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&C);
-    jpeg_set_quality(&C, 90, TRUE);
-    jpeg_start_compress(&C, TRUE);
-    std::vector<uint8_t> Row(size_t(W) * 3);
-    while (C.next_scanline < C.image_height) {
-      const uint8_t* S = &Pixels()[size_t(C.next_scanline) * W * 3];
-      for (int X = 0; X < W; ++X) {
-        Row[3 * X] = S[3 * X + 2];
-        Row[3 * X + 1] = S[3 * X + 1];
-        Row[3 * X + 2] = S[3 * X];
-      }
-      JSAMPROW R = Row.data();
-      jpeg_write_scanlines(&C, &R, 1);
+  static const std::vector<uint8_t> J = mqbench::EncodeTestJpeg(W, H, [](int Y, uint8_t* Row) {
+    const uint8_t* S = &Pixels()[size_t(Y) * W * 3];
+    for (int X = 0; X < W; ++X) {
+      Row[3 * X] = S[3 * X + 2];
+      Row[3 * X + 1] = S[3 * X + 1];
+      Row[3 * X + 2] = S[3 * X];
     }
-    jpeg_finish_compress(&C);
-    std::vector<uint8_t> Out(Buf, Buf + Size);
-    jpeg_destroy_compress(&C);
-    free(Buf);
-    return Out;
-  }();
+  });
   return J;
 }
 

@@ -14,6 +14,7 @@
 
 #include <jpeglib.h>
 
+#include "bench/common/TestJpeg.h"
 #include "picture/PxDIB.h"
 #include "picture/UGdiPlus.h"
 #include "picture/ULoadImage.h"
@@ -22,7 +23,7 @@ namespace {
 
 constexpr int W = 4000, H = 3000;
 
-// A smooth plasma with fine noise, quality 90, 4:2:0: about what a camera gives.
+// A smooth plasma with fine noise, written once to a temporary file.
 std::string MakeJpeg() {
   static std::string Path;
   if (!Path.empty()) return Path;
@@ -30,22 +31,8 @@ std::string MakeJpeg() {
   int Fd = mkstemp(T);
   close(Fd);
   Path = std::string(T);
-  std::vector<uint8_t> Row(size_t(W) * 3);
-  jpeg_compress_struct C;
-  jpeg_error_mgr E;
-  C.err = jpeg_std_error(&E);
-  jpeg_create_compress(&C);
-  FILE* F = std::fopen(Path.c_str(), "wb");
-  jpeg_stdio_dest(&C, F);
-  C.image_width = W;
-  C.image_height = H;
-  C.input_components = 3;
-  C.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&C);
-  jpeg_set_quality(&C, 90, TRUE);
-  jpeg_start_compress(&C, TRUE);
   uint32_t Seed = 12345;
-  for (int Y = 0; Y < H; ++Y) {
+  const std::vector<uint8_t> Jpeg = mqbench::EncodeTestJpeg(W, H, [&](int Y, uint8_t* Row) {
     for (int X = 0; X < W; ++X) {
       Seed = Seed * 1664525u + 1013904223u;
       const int Noise = static_cast<int>((Seed >> 24) % 17) - 8;
@@ -55,12 +42,8 @@ std::string MakeJpeg() {
         Row[size_t(X) * 3 + K] = static_cast<uint8_t>(V < 0 ? 0 : V > 255 ? 255 : V);
       }
     }
-    JSAMPROW R = Row.data();
-    jpeg_write_scanlines(&C, &R, 1);
-  }
-  jpeg_finish_compress(&C);
-  jpeg_destroy_compress(&C);
-  std::fclose(F);
+  });
+  std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Jpeg.data()), static_cast<std::streamsize>(Jpeg.size()));
   return Path;
 }
 

@@ -37,8 +37,9 @@ class TThread : public TObject {
   // Waits at most Milliseconds for the end (the wait on the thread's handle); true when ended.
   bool WaitForTimeout(unsigned Milliseconds);
   int ReturnValue() const { return ReturnValue_; }
-  // The exception that ended Execute, or null.
-  std::exception_ptr FatalException() const { return Fatal_; }
+  // The exception that ended Execute, or null; null too while Execute still runs, so that a
+  // caller that polls never reads it while the thread writes it.
+  std::exception_ptr FatalException() const { return Finished_ ? Fatal_ : nullptr; }
   std::string FatalMessage() const;  // its message, empty when none
 
  protected:

@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QString>
@@ -65,6 +67,25 @@ constexpr TButtonKind ButtonKinds[] = {
     {mbIgnore, mrIgnore, "無視", QMessageBox::AcceptRole},
 };
 
+// Centres a dialog over its owner's frame, halves truncated, once its size is final: the show
+// event comes after the layout has settled and before the window appears.
+class TCentreOver final : public QObject {
+ public:
+  explicit TCentreOver(QWidget* Owner) : Owner_(Owner) {}
+  bool eventFilter(QObject* Object, QEvent* Event) override {
+    auto* W = qobject_cast<QWidget*>(Object);
+    if (Event->type() == QEvent::Show && W && W->isWindow() && Owner_) {
+      const QRect O = Owner_->frameGeometry();
+      const QSize D = W->frameGeometry().size();
+      W->move(O.left() + (O.width() - D.width()) / 2, O.top() + (O.height() - D.height()) / 2);
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> Owner_;
+};
+
 class TQtUi final : public IUiHost {
  public:
   int MessageBox(const TMessageRequest& R) override {
@@ -100,10 +121,16 @@ class TQtUi final : public IUiHost {
   }
 
   bool SelectFolder(const TFolderRequest& R, std::string& Folder) override {
-    QString Dir = QFileDialog::getExistingDirectory(ParentWindow(), Q(R.Title), Q(R.InitialDir),
-                                                    QFileDialog::ShowDirsOnly);
-    if (Dir.isEmpty()) return false;
-    Folder = S(Dir);
+    QWidget* Owner = R.Owner ? static_cast<QWidget*>(R.Owner)->window() : nullptr;
+    QFileDialog Dialog(Owner ? Owner : ParentWindow(), Q(R.Title), Q(R.InitialDir));
+    Dialog.setFileMode(QFileDialog::Directory);
+    Dialog.setOption(QFileDialog::ShowDirsOnly);
+    TCentreOver Centre(Owner);
+    if (Owner) Dialog.installEventFilter(&Centre);
+    if (Dialog.exec() != QDialog::Accepted) return false;
+    const QStringList Chosen = Dialog.selectedFiles();
+    if (Chosen.isEmpty() || Chosen.first().isEmpty()) return false;
+    Folder = S(Chosen.first());
     return true;
   }
 

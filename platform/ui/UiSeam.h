@@ -49,6 +49,7 @@ struct TOpenFilesRequest {
 struct TFolderRequest {
   std::string Title;
   std::string InitialDir;
+  TWindowHandle Owner = nullptr;  // the dialog is centred over this window's frame when given
 };
 
 struct TInputRequest {

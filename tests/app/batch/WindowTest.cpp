@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/VmEdit.h"
 #include "app/WCompleteDlg.h"
 #include "app/WJpegProp.h"
 #include "app/WProgress.h"
@@ -92,6 +93,33 @@ TEST_F(BatchWindowTest, OnlyVanishedFilesAskNothing) {
   EXPECT_TRUE(Ui.FolderRequests.empty());
   EXPECT_TRUE(BoxTexts().empty());
   EXPECT_FALSE(W.IsLocked());
+}
+
+// An empty angle box becomes "0" only when the run gets as far as the angle: a refused size
+// comes first and leaves the box as it is.
+TEST_F(BatchWindowTest, AnEmptyAngleBecomesZeroWhenTheRunReachesIt) {
+  WriteBmp((Dir / "a.bmp").string(), 64, 64);
+  TfrmMain& W = Open();
+  TStringList Names;
+  Names.Add((Dir / "a.bmp").string());
+  W.RegistFiles(Names);
+  struct Case {
+    const char* Width;
+    const char* AngleAfter;
+    size_t Boxes;
+  };
+  const Case Cases[] = {{"47", "", 1}, {"48", "0", 0}};
+  for (const Case& C : Cases) {
+    Ui.Messages.clear();
+    W.cbxSurfaceSize->setCurrentIndex(1);
+    W.edWidth->setText(C.Width);
+    W.edHeight->setText("48");
+    W.edAngle->setText("");
+    W.btnExecute->click();  // the folder question, if it comes, is cancelled
+    EXPECT_EQ(W.edAngle->text().toStdString(), C.AngleAfter) << C.Width;
+    EXPECT_EQ(Ui.Messages.size(), C.Boxes) << C.Width;
+  }
+  EXPECT_EQ(Ui.FolderRequests.size(), 1u);
 }
 
 }  // namespace

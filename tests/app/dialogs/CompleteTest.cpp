@@ -53,6 +53,8 @@ TEST_F(Complete, FailuresReachTheListAndTheLogIntact) {
   EXPECT_EQ(test::ReadFile(LogPath), LogOf(kHostile));
   D.show();
   EXPECT_TRUE(D.btnInfo->isVisible());
+  EXPECT_EQ(D.windowTitle(), QCoreApplication::applicationName());  // never an untitled window
+  EXPECT_FALSE(D.windowTitle().isEmpty());
 }
 
 TEST_F(Complete, ErrorLinesAreSplitAtTheBatchsComma) {

@@ -15,6 +15,14 @@ using test::DialogTest;
 
 class Controls : public DialogTest {};
 
+// Types Keys into the edit one printable character at a time.
+void TypeInto(TVmEdit& E, const char* Keys) {
+  for (const char* P = Keys; *P; ++P) {
+    const QString T = QString(QLatin1Char(*P));
+    test::PressKey(&E, QKeySequence(T)[0].key(), Qt::NoModifier, T);
+  }
+}
+
 TEST_F(Controls, RoundedLabelCornerRule) {
   struct Case {
     bool Round, AutoRound;
@@ -149,10 +157,7 @@ TEST_F(Controls, DigitsOnlyEditRefusesTypedLetters) {
   for (const Case& C : Cases) {
     TVmEdit E;
     E.SetNumlOnly(C.Digits);
-    for (const char* P = C.Typed; *P; ++P) {
-      const QString T = QString(QLatin1Char(*P));
-      test::PressKey(&E, QKeySequence(T)[0].key(), Qt::NoModifier, T);
-    }
+    TypeInto(E, C.Typed);
     EXPECT_EQ(E.text().toStdString(), C.Result);
   }
   TVmEdit E;
@@ -161,6 +166,32 @@ TEST_F(Controls, DigitsOnlyEditRefusesTypedLetters) {
   EXPECT_EQ(E.text(), QStringLiteral("x9"));
   E.SetAlignment(TAlignment::taRightJustify);
   EXPECT_TRUE(E.alignment() & Qt::AlignRight);
+}
+
+// The limit holds for what the user types, not for a text the program sets (a settings value
+// keeps all its characters, and can still be shortened by the user).
+TEST_F(Controls, LengthLimitBindsOnlyTheUser) {
+  struct Case {
+    const char* Set;
+    const char* Typed;
+    int Backspaces;
+    const char* Result;
+  };
+  const Case Cases[] = {
+      {"", "-123456", 0, "-1234"},     // typing stops at five characters
+      {"-12345", "", 0, "-12345"},     // set by the program: whole
+      {"-123456", "", 2, "-1234"},     // and the user can still shorten it
+      {"12", "345", 0, "12345"},
+  };
+  for (const Case& C : Cases) {
+    TVmEdit E;
+    E.SetMaxLength(5);
+    E.setText(QString::fromUtf8(C.Set));
+    E.end(false);
+    TypeInto(E, C.Typed);
+    for (int I = 0; I < C.Backspaces; ++I) test::PressKey(&E, Qt::Key_Backspace);
+    EXPECT_EQ(E.text().toStdString(), C.Result) << C.Set << " + " << C.Typed;
+  }
 }
 
 TEST_F(Controls, ListDelegateDrawsTheFocusRectangleOnlyWhenEnabled) {

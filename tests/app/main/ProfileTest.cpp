@@ -136,6 +136,21 @@ TEST_F(ProfileTest, OddValuesAreReadAsTheControlsTakeThemAndForeignContentSurviv
   JpegQuality = 80;
 }
 
+// The boxes take a settings text whole even where the user could type fewer characters: an
+// angle of -12345 must stay a refused angle, not become -1234.
+TEST_F(ProfileTest, LongTextsReachTheBoxesWholeAndComeBackUnchanged) {
+  WriteFile(IniPath, "[Size]\r\nSurface=1\r\nWidth=123456\r\nHeight=99999\r\n[Effect]\r\nRotate=-12345\r\n");
+  TfrmMain& W = Open();
+  EXPECT_EQ(W.edWidth->text(), "123456");
+  EXPECT_EQ(W.edHeight->text(), "99999");
+  EXPECT_EQ(W.edAngle->text(), "-12345");
+  CloseAndDestroy();
+  const TIniFile Ini(IniPath);
+  EXPECT_EQ(Ini.ReadString("Size", "Width", ""), "123456");
+  EXPECT_EQ(Ini.ReadString("Size", "Height", ""), "99999");
+  EXPECT_EQ(Ini.ReadString("Effect", "Rotate", ""), "-12345");
+}
+
 TEST_F(ProfileTest, AnUnreadableColourIsReportedAndWhatCameBeforeItStays) {
   WriteFile(IniPath, "[Size]\r\nWidth=77\r\n[Style]\r\nFrameColor=zz\r\n[Effect]\r\nSharp=3\r\n");
   TfrmMain& W = Open();

@@ -143,6 +143,16 @@ TEST(Bmp, SixteenAndThirtyTwoBitRowsBecomeTwentyFourBits) {
     for (int X = 0; X < 3; ++X) EXPECT_EQ(test::Bgr(D, X, 1), C.Bgr) << C.Bits << " " << std::hex << C.Pixel;
     EXPECT_EQ(D.GetScanLineRead(0)[9], 0) << "row padding is zero";
   }
+  // These rows are sized by the header alone: a bfSize of 0 does not matter.
+  for (const int Bits : {16, 32}) {
+    TBmp B;
+    B.BitCount = static_cast<uint16_t>(Bits);
+    B.FileSize = 0;
+    B.Pixels.assign(4, 0xFF);
+    TPxDIB D;
+    test::Load(D, B.Bytes());
+    EXPECT_EQ(test::Bgr(D, 0, 0), (std::vector<int>{255, 255, 255})) << Bits;
+  }
 }
 
 TEST(Bmp, BitFieldColoursMoveDownAndRowOrderStays) {

@@ -76,11 +76,19 @@ TEST(Container, ShapeSettersGiveBlankDataOnlyWhenTheValueChanges) {
   Make(D, 24, 5, 10, [](int, int) { return 0xABCDEFu; });
   D.SetWidth(5);
   EXPECT_EQ(test::Bgr(D, 4, 9)[0], 0xEF);
-  D.SetHeight(-10);  // same absolute height
+  D.SetHeight(10);
   EXPECT_EQ(test::Bgr(D, 4, 9)[0], 0xEF);
   D.SetWidth(6);
   EXPECT_EQ(test::Bgr(D, 4, 9), (std::vector<int>{0, 0, 0}));
   EXPECT_EQ(D.Data().Infos.Header.biHeight, 10);
+
+  // A negative height is never the current one: -10 on 10 rows gives new, blank top-down data.
+  Make(D, 24, 5, 10, [](int, int) { return 0xABCDEFu; });
+  D.SetHeight(-10);
+  EXPECT_EQ(D.Height(), 10);
+  EXPECT_EQ(D.Data().Infos.Header.biHeight, -10);
+  EXPECT_EQ(test::Bgr(D, 4, 9), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(D.GetScanLineRead(0), D.Data().Infos.Bits);
 
   // A negative height on a new height gives top-down rows: row 0 is the first in memory.
   D.SetHeight(-7);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/gdiplus/IndependentDecoder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -24,42 +26,25 @@ std::string Slurp(const fs::path& P) {
   return std::string(std::istreambuf_iterator<char>(In), {});
 }
 
-// Both files decoded by ImageMagick to 8-bit RGB; empty when it cannot read one.
-std::string Decode(const fs::path& File, const fs::path& Out) {
-  const std::string Cmd = "convert '" + File.string() + "' -alpha off -depth 8 'rgb:" + Out.string() + "' 2>/dev/null";
-  return std::system(Cmd.c_str()) == 0 ? Slurp(Out) : std::string();
-}
-
+// Every sample of every format the program loads: a readable one becomes a 24-bit BMP that the
+// independent decoder shows with the sample's pixels; a broken one exits with 1 and a message.
 TEST(LoadPictureTool, WritesEveryReadableSampleWithItsPixelsAndFailsCleanlyOnTheRest) {
   ASSERT_TRUE(fs::exists(Tool));
-  const bool HaveDecoder = std::system("convert -version >/dev/null 2>&1") == 0;
   const fs::path Work = fs::path(MQ_BINARY_DIR) / "test-load-picture";
   fs::create_directories(Work);
   const fs::path Out = Work / "out.bmp", Err = Work / "err.txt";
-  int Written = 0;
-  for (const auto& E : fs::directory_iterator(fs::path(MQ_TESTDATA_DIR) / "bmp")) {
-    const std::string Name = E.path().filename().string();
+  const int Compared = mqtest::CompareEverySample([&](const std::string& Key, mqtest::Rgb& Ours) {
     fs::remove(Out);
-    const int Rc = RunTool("--24 '" + E.path().string() + "' '" + Out.string() + "'", Err);
-    ASSERT_TRUE(Rc == 0 || Rc == 1) << Name << " exit " << Rc;
-    if (Rc == 1) {
-      EXPECT_FALSE(Slurp(Err).empty()) << Name;
-      continue;
+    const int Rc = RunTool("--24 '" + mqtest::TestData(Key) + "' '" + Out.string() + "'", Err);
+    EXPECT_TRUE(Rc == 0 || Rc == 1) << "exit " << Rc;
+    if (Rc != 0) {
+      EXPECT_FALSE(Slurp(Err).empty());
+      return false;
     }
-    ++Written;
-    // Decoders may differ on the questionable and bad samples (q_, b_): only the good ones are
-    // compared pixel for pixel.
-    if (!HaveDecoder || Name.rfind("q_", 0) == 0 || Name.rfind("b_", 0) == 0) continue;
-    const std::string A = Decode(E.path(), Work / "a.rgb"), B = Decode(Out, Work / "b.rgb");
-    if (A.empty()) continue;
-    ASSERT_EQ(A.size(), B.size()) << Name;
-    int Worst = 0;
-    for (size_t I = 0; I < A.size(); ++I) Worst = std::max(Worst, std::abs(int(uint8_t(A[I])) - int(uint8_t(B[I]))));
-    const std::string Head = Slurp(E.path());
-    const int Bits = Head.size() > 29 ? uint8_t(Head[28]) : 0;
-    EXPECT_LE(Worst, Bits == 16 || Bits == 32 ? 1 : 0) << Name;
-  }
-  EXPECT_GE(Written, 30);
+    EXPECT_TRUE(mqtest::DecodeIndependently(Out.string(), Ours));
+    return true;
+  });
+  EXPECT_GT(Compared, 100);
 }
 
 TEST(LoadPictureTool, BadArgumentsAndMissingFilesExitWithOne) {

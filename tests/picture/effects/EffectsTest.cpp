@@ -243,6 +243,45 @@ TEST(EffectFramework, ResampleLeavesItsResultInBoth) {
   EXPECT_GT(Reports, 4);
 }
 
+TEST(EffectFramework, ResampleStepsOnEveryPercentage) {
+  // 9 x 7 to 4 x 13: a shrinking row pass over 7 rows, then an enlarging column pass over 13.
+  // With 7 source rows the interval is 7 div 10 = 0, so every percentage the resampler reports
+  // is pumped once and notified as position + 1.
+  std::vector<int32_t> Percentages = {0};
+  for (int32_t Y = 0; Y < 7; ++Y) Percentages.push_back(Y * 100 / 12);
+  Percentages.push_back(50);
+  for (int32_t Y = 0; Y < 13; ++Y) Percentages.push_back(50 + Y * 100 / 24);
+  std::vector<std::pair<uint8_t, int32_t>> Expected = {{gpkPosition, 0}, {gpkMinimum, 0}, {gpkMaximum, 7}, {gpkMaximum, 100}};
+  for (int32_t P : Percentages) Expected.emplace_back(gpkPosition, P + 1);
+
+  TPxDIB Src;
+  ToDIB(RandomImg(9, 7, 15), Src);
+  TGEResample R;
+  std::vector<std::pair<uint8_t, int32_t>> Seen;
+  R.SetOnProgress([&](TObject*, uint8_t Kind, int32_t Value) { Seen.emplace_back(Kind, Value); });
+  size_t Pumps = 0;
+  SetGraphicEffectPump([&] { ++Pumps; });
+  R.SetSource(&Src);
+  R.SetNewWidth(4);
+  R.SetNewHeight(13);
+  R.Execute();
+  SetGraphicEffectPump(nullptr);
+  EXPECT_EQ(Seen, Expected);
+  EXPECT_EQ(Pumps, Percentages.size());
+
+  // A cancel seen in the pump ends the run as aborted after the row pass.
+  bool Cancel = false;
+  SetGraphicEffectPump([&] { Cancel = true; });
+  R.SetOnProgress(nullptr);
+  R.SetCancel(&Cancel);
+  R.SetSource(&Src);  // the last run left its result in Source too
+  R.Execute();
+  SetGraphicEffectPump(nullptr);
+  EXPECT_EQ(R.Status(), gesAborted);
+  EXPECT_EQ(R.StatusMessage(), "ユーザーにより中断");
+  EXPECT_EQ(R.Destination()->Height(), 7);
+}
+
 TEST(EffectFramework, WorkingPictureRowsAndPixels) {
   TGEInternalGraphic P;
   ToDIB(RandomImg(3, 2, 8), P);

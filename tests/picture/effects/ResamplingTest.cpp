@@ -93,6 +93,8 @@ TEST(Resample, MatchesTheReferenceByteForByte) {
       {2, 3, 3, 2},   {33, 17, 10, 6}, {10, 6, 33, 17}, {64, 48, 5, 47}, {5, 47, 64, 3}, {101, 3, 100, 4},
       // More lines than one group of the parallel passes, in both directions.
       {150, 130, 70, 300}, {70, 300, 150, 130},
+      // One pass only: the width or the height stays.
+      {7, 5, 7, 13}, {19, 13, 7, 13}, {1, 9, 1, 4}, {9, 1, 4, 1},
   };
   uint32_t Seed = 1;
   for (const auto& [W, H, NW, NH] : Cases) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "picture/CAspectRect.h"
 #include "picture/UFilter.h"
 #include "picture/UGraphicUtils.h"
+#include "picture/UResampling.h"
 
 namespace mq::test {
 namespace {
@@ -201,6 +203,55 @@ TEST(Thumbnail, FramesAndShadow) {
   EXPECT_FALSE(AddDropShadow(Big, Shadow, 7, 3, 31, clWhite, clBlack));  // radius refused, logged
 }
 
+TEST(Thumbnail, DropShadowIsTheBlurredRectangleUnderTheSource) {
+  // The reference: the background with the plain shadow rectangle, blurred by the effect, with
+  // the source drawn over it at (Margin, Margin).
+  const TImg In = RandomImg(20, 9, 16);
+  const int32_t Margin = 7, Offset = 3, Range = 2;
+  const uint8_t Back[3] = {0xEE, 0xDD, 0xCC}, Shade[3] = {0x20, 0x40, 0x60};  // blue, green, red
+  TImg Plate{20 + 2 * Margin + Offset, 9 + 2 * Margin + Offset, {}};
+  Plate.Px.resize(size_t(Plate.W) * Plate.H * 3);
+  for (int32_t Y = 0; Y < Plate.H; ++Y)
+    for (int32_t X = 0; X < Plate.W; ++X) {
+      const bool InShadow = X >= Margin + Offset && X < 20 + Margin + Offset && Y >= Margin + Offset && Y < 9 + Margin + Offset;
+      for (int C = 0; C < 3; ++C) Plate.At(X, Y, C) = InShadow ? Shade[C] : Back[C];
+    }
+  TPxDIB PlateDIB;
+  ToDIB(Plate, PlateDIB);
+  TGEGaussianBlur Blur;
+  Blur.SetRadius(Range);
+  Blur.SetSource(&PlateDIB);
+  Blur.Execute();
+  TImg Want = FromDIB(*Blur.Destination());
+  for (int32_t Y = 0; Y < In.H; ++Y)
+    for (int32_t X = 0; X < In.W; ++X)
+      for (int C = 0; C < 3; ++C) Want.At(X + Margin, Y + Margin, C) = In.At(X, Y, C);
+
+  TPxDIB Src, Dst;
+  ToDIB(In, Src);
+  ASSERT_TRUE(AddDropShadow(Src, Dst, Margin, Offset, Range, RGB(0xCC, 0xDD, 0xEE), RGB(0x60, 0x40, 0x20)));
+  EXPECT_EQ(FromDIB(Dst), Want);
+  EXPECT_EQ(FromDIB(Src), In);
+}
+
+TEST(Thumbnail, ScaleGivesTheResamplersBytes) {
+  // Shrinking in mode 100 and enlarging in any mode both go through the program's own resampler.
+  const struct {
+    int32_t SrcW, SrcH, W, H, Mode;
+    bool KeepAspect;
+  } Cases[] = {{64, 48, 52, 39, 100, true}, {30, 20, 61, 47, 7, false}, {50, 10, 50, 30, 6, false}};
+  for (const auto& C : Cases) {
+    const TImg In = RandomImg(C.SrcW, C.SrcH, uint32_t(C.W));
+    TPxDIB Src, Dst, Ref, Work;
+    ToDIB(In, Src);
+    ToDIB(In, Ref);
+    int32_t Percent = 0;
+    ASSERT_EQ(ScaleToThumbnail(Src, Dst, C.W, C.H, 48, 48, C.KeepAspect, true, nullptr, nullptr, Percent, C.Mode, true), thOK);
+    Resample(Ref, Work, C.W, C.H, nullptr, nullptr);
+    EXPECT_EQ(FromDIB(Dst), FromDIB(Ref)) << C.SrcW << "x" << C.SrcH << " -> " << C.W << "x" << C.H;
+  }
+}
+
 TEST(Thumbnail, RotateImageChoosesTheEffect) {
   TPxDIB Src, Dst;
   ToDIB(RandomImg(5, 3, 14), Src);
@@ -219,7 +270,14 @@ TEST(Thumbnail, RotateImageChoosesTheEffect) {
   // -90 is a quarter turn the other way: the top row is the right column read top down.
   ASSERT_TRUE(RotateImage(Src, Dst, clWhite, -90.0f));
   for (int32_t X = 0; X < 3; ++X) EXPECT_EQ(PixelColor(Dst, X, 0), PixelColor(Src, 4, X));
-  EXPECT_FALSE(RotateImage(Src, Dst, clWhite, std::numeric_limits<float>::infinity()));
+  // A whole angle with no 64-bit integer fails instead of handing back a blank picture.
+  for (float Far : {std::numeric_limits<float>::infinity(), 1e30f, -0x1p63f}) {
+    Dst.Assign(nullptr);
+    EXPECT_FALSE(RotateImage(Src, Dst, clWhite, Far)) << Far;
+  }
+  ASSERT_TRUE(RotateImage(Src, Dst, clWhite, 33554430.0f));  // 90 x 372827: a quarter turn of 270
+  EXPECT_EQ(Dst.Width(), 3);
+  EXPECT_EQ(PixelColor(Dst, 0, 0), PixelColor(Src, 4, 0));
 }
 
 TEST(Thumbnail, CachedFiltersAndTheirRelease) {
@@ -233,6 +291,25 @@ TEST(Thumbnail, CachedFiltersAndTheirRelease) {
   ReleaseFilterImages();
   EXPECT_EQ(Src.Data().RefCount.load(), 1);
   EXPECT_THROW(ApplySharpness(Src, Dst, 256), Exception);
+
+  // A level of 0 or a gamma of 1.0 changes nothing: the picture comes back as it is, in 24 bits,
+  // not as the effect's blank reset picture.
+  TPxDIB Indexed;
+  Indexed.SetWidth(5);
+  Indexed.SetHeight(3);
+  const TImg In = RandomImg(7, 5, 17);
+  ToDIB(In, Src);
+  const std::function<bool(const TPxDIB&)> NoChange[] = {[&](const TPxDIB& P) { return ApplyGamma(P, Dst, 1.0f); },
+                                                         [&](const TPxDIB& P) { return ApplySharpness(P, Dst, 0); }};
+  for (const auto& Apply : NoChange) {
+    ToDIB(UniformImg(2, 2, 9, 9, 9), Dst);
+    ASSERT_TRUE(Apply(Src));
+    EXPECT_EQ(FromDIB(Dst), In);
+    ASSERT_TRUE(Apply(Indexed));
+    EXPECT_EQ(Dst.GetPixelFormat(), pxPf24Bit);
+    EXPECT_EQ(FromDIB(Dst), UniformImg(5, 3, 0, 0, 0));
+  }
+  ReleaseFilterImages();
   TPxDIB* Made = NewTrueColorDIB();
   ASSERT_NE(Made, nullptr);
   EXPECT_EQ(Made->GetPixelFormat(), pxPf24Bit);

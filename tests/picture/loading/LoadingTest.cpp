@@ -98,6 +98,18 @@ TEST(LoadImageIntoDIB, SampleFilesArriveAsTheIndependentDecoderSeesThem) {
   }
 }
 
+// Every sample either arrives with the pixels the independent decoder gives (of the sample or of
+// the same picture stored in a form it reads) or gives False; none raises or crashes.
+TEST(LoadImageIntoDIB, EverySampleLoadsAsTheIndependentDecoderSeesItOrGivesFalse) {
+  const int Compared = mqtest::CompareEverySample([](const std::string& Key, mqtest::Rgb& Ours) {
+    TPxDIB D;
+    if (!LoadImageIntoDIB(D, TestData(Key))) return false;
+    Ours = ToRgb(D);
+    return true;
+  });
+  EXPECT_GT(Compared, 100);
+}
+
 TEST(LoadImageIntoDIB, BadSourcesGiveFalseWithoutRaising) {
   const std::string Fifo = (mqtest::FixtureDir() / "fifo.jpg").string();
   ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);

@@ -2,16 +2,19 @@
 // fixture files made by Debian tools. Header-only, shared by the imaging and loading tests.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -125,5 +128,101 @@ inline std::vector<uint8_t> ReadAll(const std::string& Path) {
 }
 
 inline std::string TestData(const std::string& Rel) { return std::string(MQ_TESTDATA_DIR) + "/" + Rel; }
+
+// Sample files on which the imaging layer and the independent decoder part, each for a known
+// reason; any other difference is a fault.
+inline const std::map<std::string, const char*>& KnownDisagreements() {
+  static const std::map<std::string, const char*> M = {
+      {"bmp/b_badheadersize.bmp", "a header size of no BMP version: refused"},
+      {"bmp/b_rletopdown.bmp", "RLE with top-down rows is invalid: refused"},
+      {"bmp/b_badrle.bmp", "runs past a row end are dropped, not wrapped"},
+      {"bmp/q_rgb16-231.bmp", "bit fields are scaled to the full range, not shifted"},
+      {"bmp/q_rgba16-4444.bmp", "bit fields are scaled to the full range, not shifted"},
+      {"gif/gif_animation.gif", "the first frame on the logical screen, not the frame alone"},
+      {"gif/mixed-disposal.gif", "the first frame on the logical screen, not the frame alone"},
+      {"png/cs3n3p08.png", "significant-bits scaling of the other decoder"},
+      {"tiff/12bit.cropped.tif", "12-bit grey: left to the program's own TIFF reader"},
+      {"tiff/flower-separated-contig-16.tif", "16-bit CMYK: left to the program's own TIFF reader"},
+      {"tiff/testfax3_bug54_1dnoEOL.tif", "a damaged fax strip that libtiff refuses"},
+      {"tiff/lab.tif", "CIE Lab converted differently"},
+      {"tiff/minisblack-2c-8b-alpha.tiff", "premultiplied alpha taken back to straight colour"},
+      {"tiff/strike.tif", "premultiplied alpha taken back to straight colour"},
+      {"tiff/ycbcr-cat.tif", "the other decoder misreads subsampled YCbCr"},
+      {"tiff/smallliz.tif", "the other decoder misreads old-style JPEG"},
+      {"tiff/ojpeg_zackthecat_subsamp22_single_strip.tiff", "the other decoder misreads old-style JPEG"},
+  };
+  return M;
+}
+
+// The sample whose independent decoding a sample (folder/name) is compared with: itself, except
+// where the independent decoder misreads a file that holds the same picture as another sample.
+// The 64-byte header's colour table has 4-byte entries (its bfOffBits leaves room for 252 x 4
+// bytes), which the other decoder reads as 3-byte ones; the file is the 40-byte sample's picture.
+inline std::string ReferenceFor(const std::string& Key) {
+  static const std::map<std::string, std::string> M = {{"bmp/q_pal8os2v2.bmp", "bmp/g_pal8.bmp"}};
+  const auto It = M.find(Key);
+  return It == M.end() ? Key : It->second;
+}
+
+// The sample folders the imaging layer decodes, each with the largest difference per channel
+// allowed against the independent decoder: JPEG arithmetic, and one step where 16-bit samples or
+// 5- and 6-bit fields are brought to 8 bits with another rounding.
+inline const std::map<std::string, int>& SampleTolerances() {
+  static const std::map<std::string, int> M = {{"jpeg", 2}, {"png", 1}, {"gif", 0}, {"tiff", 1}, {"bmp", 1}};
+  return M;
+}
+
+// Every sample of those folders as (folder/name, tolerance), sorted. A BMP of 1 to 8 or 24 bits
+// per pixel holds its colours exactly: only bit-field rows get the folder's step.
+inline std::vector<std::pair<std::string, int>> SampleFiles() {
+  std::vector<std::pair<std::string, int>> Files;
+  for (const auto& [Folder, Tol] : SampleTolerances())
+    for (const auto& E : std::filesystem::directory_iterator(TestData(Folder))) {
+      int T = Tol;
+      if (Folder == "bmp") {
+        std::ifstream F(E.path(), std::ios::binary);
+        uint8_t H[30] = {};
+        F.read(reinterpret_cast<char*>(H), sizeof H);
+        const int Bits = H[14] == 12 ? H[24] : H[28];
+        T = Bits == 16 || Bits == 32 ? Tol : 0;
+      }
+      Files.emplace_back(Folder + "/" + E.path().filename().string(), T);
+    }
+  std::sort(Files.begin(), Files.end());
+  return Files;
+}
+
+// The largest difference of one channel between two pictures of the same size.
+inline int MaxDifference(const Rgb& A, const Rgb& B) {
+  int M = 0;
+  for (size_t I = 0; I < A.Px.size() && I < B.Px.size(); ++I) M = std::max(M, std::abs(int(A.Px[I]) - int(B.Px[I])));
+  return M;
+}
+
+// Every sample through one of our loading roads: Decode(Key, Ours) fills Ours and gives true, or
+// gives false for a failed load. A failure is allowed only where the independent decoder cannot
+// read the sample or the two are known to part; every other sample must match within its
+// folder's tolerance. Returns how many samples were compared.
+template <typename DecodeFn>
+int CompareEverySample(DecodeFn Decode) {
+  int Compared = 0;
+  for (const auto& [Key, Tol] : SampleFiles()) {
+    SCOPED_TRACE(Key);
+    Rgb Theirs, Ours;
+    const bool TheyRead = DecodeIndependently(TestData(ReferenceFor(Key)), Theirs);
+    const bool Known = KnownDisagreements().count(Key) != 0;
+    if (!Decode(Key, Ours)) {
+      EXPECT_TRUE(!TheyRead || Known);
+      continue;
+    }
+    if (!TheyRead || Known) continue;
+    EXPECT_EQ(Ours.W, Theirs.W);
+    EXPECT_EQ(Ours.H, Theirs.H);
+    if (Ours.W != Theirs.W || Ours.H != Theirs.H) continue;
+    EXPECT_LE(MaxDifference(Ours, Theirs), Tol);
+    ++Compared;
+  }
+  return Compared;
+}
 
 }  // namespace mqtest

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -84,13 +86,33 @@ TEST(UiSeam, OpenFileFiltersBecomeQtLists) {
   for (const auto& C : Cases) EXPECT_EQ(QtFileFilter(C.Filter), C.Expected) << C.Filter;
 }
 
+// A Qt application with the Qt host installed, for the tests of the real windows.
+struct TQtHost {
+  int Argc = 1;
+  char Name[18] = "platform_ui_tests";
+  char* Argv[2] = {Name, nullptr};
+  QApplication App{Argc, Argv};
+  TQtHost() { InstallQtUi(); }
+  ~TQtHost() { SetUi(nullptr); }
+};
+
+// Once a modal window of type T is up, hands it to Answer, which closes it.
+template <class T>
+void WhenModal(std::function<void(T*)> Answer) {
+  auto* Poll = new QTimer(QCoreApplication::instance());
+  Poll->setInterval(5);
+  QObject::connect(Poll, &QTimer::timeout, [Poll, Answer] {
+    auto* W = qobject_cast<T*>(QApplication::activeModalWidget());
+    if (!W) return;
+    Poll->stop();
+    Answer(W);
+  });
+  Poll->start();
+}
+
 // The real boxes: caption, Japanese buttons, the default and the escape button as asked.
 TEST(UiSeam, QtMessageBoxHonoursTheRequest) {
-  int Argc = 1;
-  char Name[] = "platform_ui_tests";
-  char* Argv[] = {Name, nullptr};
-  QApplication App(Argc, Argv);
-  InstallQtUi();
+  TQtHost Host;
   EXPECT_EQ(QCoreApplication::applicationVersion(), QStringLiteral("1.0.1.0"));
 
   struct Seen {
@@ -99,15 +121,10 @@ TEST(UiSeam, QtMessageBoxHonoursTheRequest) {
     QMessageBox::Icon Icon = QMessageBox::NoIcon;
   } S;
   bool Press = false;  // false: Escape, true: click the default button
-  std::function<void()> Inspect;
-  Inspect = [&] {
-    auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!Box) {
-      QTimer::singleShot(10, Inspect);
-      return;
-    }
+  auto Inspect = [&](QMessageBox* Box) {
     S.Title = Box->windowTitle();
     S.Icon = Box->icon();
+    S.Buttons.clear();
     for (auto* B : Box->buttons()) S.Buttons << B->text();
     S.Buttons.sort();
     S.Default = Box->defaultButton() ? Box->defaultButton()->text() : QString();
@@ -122,7 +139,7 @@ TEST(UiSeam, QtMessageBoxHonoursTheRequest) {
   R.Buttons = mbYes | mbNo;
   R.DefaultResult = mrYes;
   R.EscapeResult = mrNo;
-  QTimer::singleShot(0, Inspect);
+  WhenModal<QMessageBox>(Inspect);
   EXPECT_EQ(Ui().MessageBox(R), mrNo);
   EXPECT_EQ(S.Title, QString::fromUtf8("確認"));
   EXPECT_EQ(S.Icon, QMessageBox::Question);
@@ -130,9 +147,51 @@ TEST(UiSeam, QtMessageBoxHonoursTheRequest) {
   EXPECT_EQ(S.Default, QString::fromUtf8("はい"));
   EXPECT_EQ(S.Escape, QString::fromUtf8("いいえ"));
   Press = true;
-  QTimer::singleShot(0, Inspect);
+  WhenModal<QMessageBox>(Inspect);
   EXPECT_EQ(Ui().MessageBox(R), mrYes);
-  SetUi(nullptr);
+}
+
+// The real folder dialog: opened on the initial folder, centred over its owner's frame (halves
+// truncated), a cancel answers false and an accepted dialog gives the folder it shows.
+TEST(UiSeam, QtFolderDialogIsCentredOverItsOwner) {
+  TQtHost Host;
+  QWidget Owner, Active;
+  Owner.setGeometry(101, 57, 641, 413);
+  Owner.show();
+  // Another window is the active one: the dialog goes over its owner all the same.
+  Active.setGeometry(900, 500, 300, 200);
+  Active.show();
+  Active.activateWindow();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::activeWindow(), &Active);
+
+  bool Accept = false;
+  QRect Frame;
+  QString Shown;
+  auto Inspect = [&](QFileDialog* Dialog) {
+    Frame = Dialog->frameGeometry();
+    Shown = Dialog->directory().absolutePath();
+    if (Accept) static_cast<QDialog*>(Dialog)->accept();
+    else Dialog->reject();
+  };
+  const QString Start = QDir::tempPath();
+  TFolderRequest R;
+  R.Title = "フォルダの参照";
+  R.InitialDir = Start.toStdString();
+  R.Owner = &Owner;
+  std::string Folder = "unchanged";
+  WhenModal<QFileDialog>(Inspect);
+  EXPECT_FALSE(Ui().SelectFolder(R, Folder));
+  EXPECT_EQ(Folder, "unchanged");
+  const QRect O = Owner.frameGeometry();
+  EXPECT_EQ(Frame.topLeft(),
+            QPoint(O.left() + (O.width() - Frame.width()) / 2, O.top() + (O.height() - Frame.height()) / 2));
+  EXPECT_EQ(Shown, Start);
+
+  Accept = true;
+  WhenModal<QFileDialog>(Inspect);
+  EXPECT_TRUE(Ui().SelectFolder(R, Folder));
+  EXPECT_EQ(Folder, Start.toStdString());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -165,13 +166,37 @@ TEST(Environment, MediaCheckLeavesNoProbe) {
   EXPECT_FALSE(fs::exists(ApplicationDir(true) + "MediaCheck"));
 }
 
+// The answer of MediaCheckFolder(Dir) from a user that the folder's mode binds: root writes
+// read-only folders, so as root the check runs in a child that has become another user.
+bool MediaCheckAsUser(const std::string& Dir) {
+  if (geteuid() != 0) return MediaCheckFolder(Dir);
+  pid_t Child = fork();
+  if (Child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    _exit(MediaCheckFolder(Dir) ? 1 : 0);
+  }
+  int Status = -1;
+  waitpid(Child, &Status, 0);
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) <= 1) << "the check did not run";
+  return WIFEXITED(Status) && WEXITSTATUS(Status) == 1;
+}
+
 TEST(Environment, MediaCheckOnAReadOnlyFolder) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes read-only folders";
-  const std::string Dir = test::MakeTempDir("readonly");
-  chmod(Dir.c_str(), 0555);
-  EXPECT_FALSE(MediaCheckFolder(Dir));
-  EXPECT_FALSE(fs::exists(Dir + "/MediaCheck"));
-  chmod(Dir.c_str(), 0755);
+  struct {
+    mode_t Mode;
+    bool Writable;
+  } const Cases[] = {{0555, false}, {0777, true}};
+  for (const auto& C : Cases) {
+    // Below /tmp, so that another user can reach it.
+    char Template[] = "/tmp/mq-media-XXXXXX";
+    ASSERT_NE(mkdtemp(Template), nullptr);
+    const std::string Dir = Template;
+    ASSERT_EQ(chmod(Dir.c_str(), C.Mode), 0);
+    EXPECT_EQ(MediaCheckAsUser(Dir), C.Writable) << std::oct << C.Mode;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Dir + "/MediaCheck"))) << std::oct << C.Mode;
+    chmod(Dir.c_str(), 0700);
+    fs::remove_all(Dir);
+  }
 }
 
 TEST(Platform, DetectionByVersionRecord) {

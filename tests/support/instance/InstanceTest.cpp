@@ -279,6 +279,42 @@ TEST_F(InstanceChannel, RequestsFromThisUserArriveWholeAndGarbageIsDropped) {
   EXPECT_EQ(mq::ServeInstanceRequests([](const mq::TInstanceRequest&) {}), 0);
 }
 
+// A well-formed request from another user is dropped; the same request from this user arrives.
+// The folders and the socket are opened up for the test so that the other user can connect.
+TEST_F(InstanceChannel, ARequestFromAnotherUserIsDropped) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  ASSERT_TRUE(mq::PublishInstance("tool", 77));
+  const std::string Folder = mq::InstanceFolder();
+  const std::string Socket = Folder + "/" + std::to_string(getpid()) + ".0000004d.sock";
+  for (const std::string& D : {Rt.Path, Rt.Path + "/marrowquill", Folder}) ASSERT_EQ(chmod(D.c_str(), 0711), 0);
+  ASSERT_EQ(chmod(Socket.c_str(), 0666), 0);
+
+  // The request as it travels: tag, flags (alert and message), message, reserved, wParam, lParam.
+  unsigned char Wire[32] = {'M', 'Q', 'I', 'R'};
+  const uint32_t Flags = 3, Msg = mq::WM_APPDUPCHK;
+  std::memcpy(Wire + 4, &Flags, 4);
+  std::memcpy(Wire + 8, &Msg, 4);
+  sockaddr_un A{};
+  A.sun_family = AF_UNIX;
+  std::memcpy(A.sun_path, Socket.c_str(), Socket.size() + 1);
+  auto SendAs = [&](bool Nobody) {
+    pid_t Child = fork();
+    if (Child == 0) {
+      if (Nobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+      int Fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      if (Fd < 0 || connect(Fd, reinterpret_cast<sockaddr*>(&A), sizeof A) != 0) _exit(3);
+      _exit(write(Fd, Wire, sizeof Wire) == static_cast<ssize_t>(sizeof Wire) ? 0 : 4);
+    }
+    int Status = -1;
+    waitpid(Child, &Status, 0);
+    return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  };
+  ASSERT_EQ(SendAs(true), 0) << "the other user could not reach the socket";
+  EXPECT_EQ(mq::ServeInstanceRequests([](const mq::TInstanceRequest&) {}), 0);
+  ASSERT_EQ(SendAs(false), 0);
+  EXPECT_EQ(mq::ServeInstanceRequests([](const mq::TInstanceRequest&) {}), 1);
+}
+
 TEST_F(InstanceChannel, RecordsOfEndedProcessesAreRemovedOthersKept) {
   // A child that has ended gives a process id that is surely dead; pid 1 lives but did not
   // write a record with this start time, so it is a reused id.

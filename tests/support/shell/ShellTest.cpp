@@ -170,6 +170,7 @@ TEST_F(Shell, SelectFolderAsksThroughTheSeam) {
     ASSERT_EQ(Ui.FolderRequests.size(), 1u);
     EXPECT_EQ(Ui.FolderRequests[0].Title, C.AskedTitle);
     EXPECT_EQ(Ui.FolderRequests[0].InitialDir, "/start");
+    EXPECT_EQ(Ui.FolderRequests[0].Owner, Handle());  // the dialog is centred over it
   }
   std::string Folder = "stale";
   Ui.FolderRequests.clear();
