@@ -229,6 +229,11 @@ class TfrmMain : public QMainWindow {
   void FormHelp(QWidget* Focused);
   void OpenOutputDirectory();
   void btnOutputSelectDirectoryClick();
+  // The output folder box as bytes: a folder the program put there keeps its name's bytes (a
+  // name that is no UTF-8 cannot make the round trip through the shown text); a text the user
+  // has edited since is taken as it stands.
+  std::string OutputDirectory() const;
+  void SetOutputDirectory(const std::string& Folder);
   void edAngleKeyDown(int Key);
   void lbRotateDblClick();
   void lbSharpDblClick();
@@ -286,6 +291,7 @@ class TfrmMain : public QMainWindow {
   bool FCreationFailed = false;
   bool FDropPending = false;  // a drop is waiting or being handled
   int FHorizontalExtent = 0;
+  std::string FOutputDirectory;  // the bytes behind the output folder box's text
   friend class TMainListDelegate;
   int FSurfaceIndex = 0;  // the size item remembered while the size list is refilled
 };

@@ -50,7 +50,7 @@ class TMainBatchHost : public IBatchHost {
     std::string Folder;
     SelectFolder(static_cast<QWidget*>(&M_), Title, InitialDir, sfmShellBrowse, Folder);
     // The box shows the chosen folder at once, whatever the rest of the run does.
-    if (!Folder.empty()) M_.edOutputFileDirectory->setText(QString::fromStdString(Folder));
+    if (!Folder.empty()) M_.SetOutputDirectory(Folder);
     return Folder;
   }
 
@@ -157,7 +157,7 @@ TBatchSettings TfrmMain::BatchSettings() const {
   S.SharpPosition = udSharp->Position();
   S.GammaPosition = udGamma->Position();
   S.FormatIndex = cbOutputFileFormat->currentIndex();
-  S.OutputDirectory = edOutputFileDirectory->text().toStdString();
+  S.OutputDirectory = OutputDirectory();
   S.Prefix = chkFilePrefix->isChecked();
   S.BaseSuffix = chkBaseSuffix->isChecked();
   S.OverWrite = FOverWrite;

@@ -100,16 +100,26 @@ void TfrmMain::FormHelp(QWidget* Focused) {
 
 // ---- Output folder ----
 
+std::string TfrmMain::OutputDirectory() const {
+  const QString Shown = edOutputFileDirectory->text();
+  return QString::fromStdString(FOutputDirectory) == Shown ? FOutputDirectory : Shown.toStdString();
+}
+
+void TfrmMain::SetOutputDirectory(const std::string& Folder) {
+  FOutputDirectory = Folder;
+  edOutputFileDirectory->setText(QString::fromStdString(Folder));
+}
+
 void TfrmMain::btnOutputSelectDirectoryClick() {
   std::string Folder;
-  SelectFolder(this, MessageText(101), edOutputFileDirectory->text().toStdString(), sfmShellBrowse, Folder);
-  if (!Folder.empty()) edOutputFileDirectory->setText(QString::fromStdString(Folder));
+  SelectFolder(this, MessageText(101), OutputDirectory(), sfmShellBrowse, Folder);
+  if (!Folder.empty()) SetOutputDirectory(Folder);
 }
 
 // Only an existing folder is opened: the text is the user's, and the desktop would otherwise
 // open whatever file or address it names.
 void TfrmMain::OpenOutputDirectory() {
-  const std::string Folder = edOutputFileDirectory->text().toStdString();
+  const std::string Folder = OutputDirectory();
   if (Folder.empty() || !DirectoryExists(Folder)) return;
   Ui().SetCursor(TCursor::crHourGlass);
   try {

@@ -34,7 +34,7 @@ void TfrmMain::ReadApplicationProfile() {
     TIniFile Ini(FIniPath);
     ReadCommonProfile(Ini);
     ReadExtendProfile(Ini);
-    LogFmt(llInformation, "Output directory : %s", {edOutputFileDirectory->text().toStdString()});
+    LogFmt(llInformation, "Output directory : %s", {OutputDirectory()});
   } catch (const std::exception& E) {
     ReportException(E);
   }
@@ -124,7 +124,7 @@ void TfrmMain::SetBatchSettings(const TBatchSettings& S) {
   udSharp->SetPosition(S.SharpPosition);
   udGamma->SetPosition(S.GammaPosition);
   cbOutputFileFormat->setCurrentIndex(S.FormatIndex);
-  edOutputFileDirectory->setText(QString::fromStdString(S.OutputDirectory));
+  SetOutputDirectory(S.OutputDirectory);
   chkFilePrefix->setChecked(S.Prefix);
   chkBaseSuffix->setChecked(S.BaseSuffix);
   JpegQuality = S.JpegQuality;

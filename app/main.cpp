@@ -18,7 +18,8 @@
 namespace {
 
 // The modules' start-up in their fixed order and their shut-down in the reverse order: the
-// picture registrations (none of the program's own classes registers yet), then GDI+.
+// picture registrations are made by their modules before main runs (and undone after it ends),
+// then GDI+ starts here and stops before them.
 struct TModules {
   TModules() {
     const mq::GdiplusStartupInput Input;

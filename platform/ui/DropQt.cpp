@@ -8,7 +8,12 @@ TDropMessage DropMessageFrom(const QMimeData* Data) {
   TDropMessage M;
   if (!Data) return M;
   for (const QUrl& U : Data->urls())
-    if (U.isLocalFile()) M.Names.push_back(U.toLocalFile().toStdString());
+    if (U.isLocalFile()) {
+      // A file name is bytes: decode the URL's own percent escapes so that a name that is no
+      // UTF-8 arrives as it is on disk rather than with replacement characters.
+      const QByteArray Raw = QByteArray::fromPercentEncoding(U.path(QUrl::FullyEncoded).toLatin1());
+      M.Names.push_back(Raw.toStdString());
+    }
   return M;
 }
 

@@ -19,7 +19,18 @@
 namespace mq::test {
 namespace {
 
-using BatchWindowTest = MainWindowTest;
+class BatchWindowTest : public MainWindowTest {
+ protected:
+  // The window with one listed 64 x 64 picture, Dir/a.bmp.
+  TfrmMain& OpenWithOnePicture() {
+    WriteBmp((Dir / "a.bmp").string(), 64, 64);
+    TfrmMain& W = Open();
+    TStringList Names;
+    Names.Add((Dir / "a.bmp").string());
+    W.RegistFiles(Names);
+    return W;
+  }
+};
 
 TEST_F(BatchWindowTest, ButtonMakesThumbnailsInEveryFormatWithTheReport) {
   const std::string Out = (Dir / "out").string();
@@ -82,11 +93,7 @@ TEST_F(BatchWindowTest, ButtonMakesThumbnailsInEveryFormatWithTheReport) {
 
 // Listed files that are gone by the time of the run: nothing is asked and nothing is shown.
 TEST_F(BatchWindowTest, OnlyVanishedFilesAskNothing) {
-  WriteBmp((Dir / "a.bmp").string(), 64, 64);
-  TfrmMain& W = Open();
-  TStringList Names;
-  Names.Add((Dir / "a.bmp").string());
-  W.RegistFiles(Names);
+  TfrmMain& W = OpenWithOnePicture();
   ASSERT_EQ(W.GetFileCount(), 1);
   fs::remove(Dir / "a.bmp");
   W.btnExecute->click();
@@ -98,11 +105,7 @@ TEST_F(BatchWindowTest, OnlyVanishedFilesAskNothing) {
 // An empty angle box becomes "0" only when the run gets as far as the angle: a refused size
 // comes first and leaves the box as it is.
 TEST_F(BatchWindowTest, AnEmptyAngleBecomesZeroWhenTheRunReachesIt) {
-  WriteBmp((Dir / "a.bmp").string(), 64, 64);
-  TfrmMain& W = Open();
-  TStringList Names;
-  Names.Add((Dir / "a.bmp").string());
-  W.RegistFiles(Names);
+  TfrmMain& W = OpenWithOnePicture();
   struct Case {
     const char* Width;
     const char* AngleAfter;

@@ -13,6 +13,7 @@
 #include "app/VmEdit.h"
 #include "app/WAboutEx.h"
 #include "app/WHelpDoc.h"
+#include "platform/core/IniFiles.h"
 #include "support/UApplicationCommon.h"
 #include "tests/app/main/MainTestSupport.h"
 
@@ -201,6 +202,31 @@ TEST_F(CommandsTest, TheOutputFolderOpensOnlyWhenItIsAnExistingDirectory) {
     ASSERT_EQ(Ui.Launches.size(), C.Opens ? 1u : 0u) << C.Text;
     if (C.Opens) EXPECT_NE(std::find(Ui.Launches[0].begin(), Ui.Launches[0].end(), C.Text), Ui.Launches[0].end());
   }
+}
+
+// A chosen folder whose name is no UTF-8 keeps its bytes: it opens, goes into the settings file
+// and comes back at the next start; a text the user edits afterwards is taken as typed.
+TEST_F(CommandsTest, TheOutputFolderKeepsTheBytesOfItsName) {
+  const std::string Odd = (Dir / "out\xff\xfe").string();
+  fs::create_directories(Odd);
+  TfrmMain& W = Open();
+  Ui.Launcher = [](const std::vector<std::string>&, bool, int*) { return true; };
+  Ui.FolderAnswers.push_back([&](std::string& F) {
+    F = Odd;
+    return true;
+  });
+  W.btnOutputSelectDirectoryClick();
+  EXPECT_EQ(W.OutputDirectory(), Odd);
+  W.OpenOutputDirectory();
+  ASSERT_EQ(Ui.Launches.size(), 1u);
+  EXPECT_NE(std::find(Ui.Launches[0].begin(), Ui.Launches[0].end(), Odd), Ui.Launches[0].end());
+  CloseAndDestroy();
+  EXPECT_EQ(TIniFile(IniPath).ReadString("Output", "Directory", ""), Odd);
+
+  TfrmMain& Again = Open();
+  EXPECT_EQ(Again.OutputDirectory(), Odd);
+  Again.edOutputFileDirectory->setText(QStringLiteral("/typed/by/hand"));
+  EXPECT_EQ(Again.OutputDirectory(), "/typed/by/hand");
 }
 
 TEST_F(CommandsTest, TheAboutBoxNamesVersionPlatformAndFolder) {

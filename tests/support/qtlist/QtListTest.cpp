@@ -63,4 +63,12 @@ TEST(QtDrop, LocalFilesInOrderOtherUrlsLeftOut) {
   EXPECT_TRUE(mq::DropMessageFrom(nullptr).Names.empty());
 }
 
+TEST(QtDrop, NamesThatAreNoUtf8KeepTheirBytes) {
+  App();
+  QMimeData Data;
+  // What a file manager puts on the drop for a file named "a\xff b.jpg" (Latin-1 byte 0xFF).
+  Data.setData("text/uri-list", "file:///d/a%FF%20b.jpg\r\n");
+  EXPECT_EQ(mq::DropMessageFrom(&Data).Names, (std::vector<std::string>{"/d/a\xff b.jpg"}));
+}
+
 }  // namespace
