@@ -253,10 +253,17 @@ int32_t TGECustomGraphicEffect::ForEachRow(int32_t Count, const std::function<vo
       });
 }
 
-int32_t TGECustomGraphicEffect::ForEachTile(int32_t Count, int32_t Columns,
-                                            const std::function<void(int32_t, int32_t, int32_t, int32_t)>& Work) {
+int32_t TGECustomGraphicEffect::ForEachTile(int32_t Count, int32_t Columns, int32_t TileColumns,
+                                            const std::function<void(int32_t, int32_t, int32_t, int32_t)>& Work,
+                                            const std::function<void(int32_t)>& After) {
   return TilesInGroups(
-      Count, Columns, [this](int32_t) { return NextRow(); }, Work, [this](int32_t Y) { Step(Y); });
+      Count, Columns, TileColumns, [this](int32_t) { return NextRow(); }, Work,
+      [&](int32_t Y) {
+        if (After)
+          After(Y);
+        else
+          Step(Y);
+      });
 }
 
 // ---------------------------------------------------------------------------------------------

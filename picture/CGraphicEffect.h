@@ -116,9 +116,10 @@ class TGECustomGraphicEffect : public TObject {
   // empty. Returns the rows done (Count unless cancelled).
   int32_t ForEachRow(int32_t Count, const std::function<void(int64_t Begin, int64_t End)>& Work,
                      const std::function<void(int32_t)>& After = {});
-  // The same over rectangles of the rows and of the columns [0, Columns).
-  int32_t ForEachTile(int32_t Count, int32_t Columns,
-                      const std::function<void(int32_t Y0, int32_t Y1, int32_t X0, int32_t X1)>& Work);
+  // The same over rectangles of the rows and of the columns [0, Columns), TileColumns wide.
+  int32_t ForEachTile(int32_t Count, int32_t Columns, int32_t TileColumns,
+                      const std::function<void(int32_t Y0, int32_t Y1, int32_t X0, int32_t X1)>& Work,
+                      const std::function<void(int32_t)>& After = {});
 
   std::unique_ptr<TGEInternalGraphic> Source_;
   std::unique_ptr<TGEInternalGraphic> Destination_;

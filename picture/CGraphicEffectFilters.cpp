@@ -142,11 +142,12 @@ void TGEGaussianBlur::Execute() {
         });
     if (RowPassDone < H) return;
     Destination_->BuildLineCache();
-    ForEachRow(
-        H,
-        [&](int64_t Begin, int64_t End) {
+    // Wide tiles: each converts the rows around it once and builds its weight tables once.
+    ForEachTile(
+        H, W, 512,
+        [&](int32_t Y0, int32_t Y1, int32_t X0, int32_t X1) {
           TBlurColumnKernel Columns(W, H, N, Weights.data(), Source_->ReadLineCache.data());
-          Columns.Run(static_cast<int32_t>(Begin), static_cast<int32_t>(End), Destination_->LineCache.data());
+          Columns.Run(Y0, Y1, 3 * static_cast<size_t>(X0), 3 * static_cast<size_t>(X1), Destination_->LineCache.data());
         },
         [&](int32_t Y) { Step(Y / 2 + LastStep); });
     Notify(gpkPosition, H);

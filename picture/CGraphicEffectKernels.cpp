@@ -47,11 +47,55 @@ MQ_WIDE_KERNEL MQ_FULL_OPT void ToSingles(const uint8_t* __restrict In, float* _
   for (size_t I = 0; I < N; ++I) Out[I] = static_cast<float>(In[I]);
 }
 
-// The row pass over pixels whose whole window lies in the row: each group of eight values sums
-// its taps in a register, from the left end of the window on, starting from zero.
+typedef uint8_t TB32 __attribute__((vector_size(32)));
+
+// The low bytes of eight lanes that hold 0 .. 255.
+[[gnu::always_inline]] inline TB8 LowBytes(TF8 V) {
+  const TB32 B = reinterpret_cast<TB32>(__builtin_convertvector(V, TI8));
+  return __builtin_shufflevector(B, B, 0, 4, 8, 12, 16, 20, 24, 28);
+}
+
+[[gnu::always_inline]] inline bool AnyLane(TI8 M) {
+  uint64_t P[4];
+  std::memcpy(P, &M, sizeof P);
+  return (P[0] | P[1] | P[2] | P[3]) != 0;
+}
+
+// ByteOfSingle(A / Sum) lane by lane into eight bytes, for sums A that are not negative (and
+// not tiny unless 0, as sums of bytes times weights are). The quotient is taken as a product
+// with the reciprocal R of Sum, within 3 units in the last place of the true quotient as the
+// division is; the two round to the same byte unless the product lies close to a half, and only
+// such groups of eight are divided.
+[[gnu::always_inline]] inline void Quotient8(TF8 A, float Sum, float R, uint8_t* Out) {
+  const TF8 Top = TF8{} + 255.0f, Zero = TF8{}, Shift = TF8{} + 8388608.0f, Cap = TF8{} + 512.0f;
+  // Quotients stay below 512, where 3 units in the last place are below 2^-12.
+  const TF8 Near = TF8{} + (0.5f - 1.0f / 4096.0f);
+  TF8 V = A * R;
+  V = V < Cap ? V : Cap;
+  const TF8 Rounded = (V + Shift) - Shift;
+  const TF8 D = V - Rounded;
+  if (AnyLane((D > Near) | (D < -Near)) || !(Sum >= 0x1p-60f && Sum <= 0x1p60f)) {
+    V = A / Sum;
+    // The rule of ByteOfSingle: clamp (a lane that is not a number fails both tests and
+    // becomes 0), then round to the even neighbour by adding and taking off 2^23.
+    V = V >= Top ? Top : V;
+    V = V > Zero ? V : Zero;
+    V = (V + Shift) - Shift;
+  } else {
+    V = Rounded >= Top ? Top : Rounded;
+    V = V > Zero ? V : Zero;
+  }
+  const TB8 B = LowBytes(V);
+  std::memcpy(Out, &B, sizeof B);
+}
+
+// The row pass over pixels whose whole window lies in the row, all with the weight sum Sum:
+// each group of eight values sums its taps in a register, from the left end of the window on,
+// starting from zero.
 MQ_WIDE_KERNEL void BlurRowInterior(const float* __restrict F, const float* Weights, int32_t N, size_t Count,
-                                    float* __restrict Acc) {
+                                    float Sum, uint8_t* __restrict Out) {
   const ptrdiff_t Left = -3 * ptrdiff_t{N};
+  const float Reciprocal = 1.0f / Sum;
   size_t I = 0;
   // Four groups at a time give the adder independent chains to overlap.
   for (; I + 32 <= Count; I += 32) {
@@ -64,37 +108,21 @@ MQ_WIDE_KERNEL void BlurRowInterior(const float* __restrict F, const float* Weig
       A2 = A2 + Load8(P + 16) * Wk;
       A3 = A3 + Load8(P + 24) * Wk;
     }
-    Store8(Acc + I, A0);
-    Store8(Acc + I + 8, A1);
-    Store8(Acc + I + 16, A2);
-    Store8(Acc + I + 24, A3);
+    Quotient8(A0, Sum, Reciprocal, Out + I);
+    Quotient8(A1, Sum, Reciprocal, Out + I + 8);
+    Quotient8(A2, Sum, Reciprocal, Out + I + 16);
+    Quotient8(A3, Sum, Reciprocal, Out + I + 24);
   }
   for (; I + 8 <= Count; I += 8) {
     TF8 A = {};
     for (int32_t K = -N; K <= N; ++K) A = A + Load8(F + I + Left + 3 * (K + N)) * Weights[K < 0 ? -K : K];
-    Store8(Acc + I, A);
+    Quotient8(A, Sum, Reciprocal, Out + I);
   }
   for (; I < Count; ++I) {
     float A = 0.0f;
     for (int32_t K = -N; K <= N; ++K) A = A + F[I + Left + 3 * (K + N)] * Weights[K < 0 ? -K : K];
-    Acc[I] = A;
+    Out[I] = ByteOfSingle(A / Sum);
   }
-}
-
-MQ_WIDE_KERNEL void QuotientBytes(const float* __restrict Acc, float Sum, uint8_t* __restrict Out, size_t N) {
-  size_t I = 0;
-  const TF8 Top = TF8{} + 255.0f, Zero = TF8{}, Shift = TF8{} + 8388608.0f;
-  for (; I + 8 <= N; I += 8) {
-    TF8 V = Load8(Acc + I) / Sum;
-    // The rule of ByteOfSingle lane by lane: clamp (a lane that is not a number fails both
-    // tests and becomes 0), then round to the even neighbour by adding and taking off 2^23.
-    V = V >= Top ? Top : V;
-    V = V > Zero ? V : Zero;
-    V = (V + Shift) - Shift;
-    const TB8 B = __builtin_convertvector(__builtin_convertvector(V, TI8), TB8);
-    std::memcpy(Out + I, &B, sizeof B);
-  }
-  for (; I < N; ++I) Out[I] = ByteOfSingle(Acc[I] / Sum);
 }
 
 // A fixed set of worker threads, made on first use and joined when the program ends.
@@ -116,7 +144,9 @@ class TWorkerPool {
 
   void Run(int64_t Count, const std::function<void(int64_t, int64_t)>& Body) {
     std::lock_guard<std::mutex> Turn(Caller_);
-    const int64_t Parts = std::min<int64_t>(Count, 2 * (int64_t(Threads_.size()) + 1));
+    // Many more parts than threads: on a busy machine a thread may lose its core for a while,
+    // and the others take over the parts it has not claimed.
+    const int64_t Parts = std::min<int64_t>(Count, 8 * (int64_t(Threads_.size()) + 1));
     if (Threads_.empty() || Parts <= 1) {
       Body(0, Count);
       return;
@@ -203,6 +233,14 @@ TWorkerPool& Pool() {
 
 }  // namespace
 
+namespace {
+
+// Rows of a group: small enough that the pump runs often, large enough to feed every thread and
+// to keep the waits for the slowest part few; about a third of a large picture.
+int32_t GroupRows(int32_t Count) { return std::clamp(Count / 3, 256, 1024); }
+
+}  // namespace
+
 void ParallelFor(int64_t Count, const std::function<void(int64_t, int64_t)>& Body) {
   if (Count <= 0) return;
   Pool().Run(Count, Body);
@@ -210,8 +248,7 @@ void ParallelFor(int64_t Count, const std::function<void(int64_t, int64_t)>& Bod
 
 int32_t RowsInGroups(int32_t Count, const std::function<bool(int32_t)>& Before,
                      const std::function<void(int64_t, int64_t)>& Work, const std::function<void(int32_t)>& After) {
-  // A group is small enough that the pump runs often, and large enough to feed every thread.
-  constexpr int32_t Group = 256;
+  const int32_t Group = GroupRows(Count);
   for (int32_t G0 = 0; G0 < Count; G0 += Group) {
     const int32_t G1 = std::min(Count, G0 + Group);
     int32_t Accepted = G0;
@@ -223,10 +260,11 @@ int32_t RowsInGroups(int32_t Count, const std::function<bool(int32_t)>& Before,
   return Count;
 }
 
-int32_t TilesInGroups(int32_t Count, int32_t Columns, const std::function<bool(int32_t)>& Before,
+int32_t TilesInGroups(int32_t Count, int32_t Columns, int32_t TileColumns, const std::function<bool(int32_t)>& Before,
                       const std::function<void(int32_t Y0, int32_t Y1, int32_t X0, int32_t X1)>& Work,
                       const std::function<void(int32_t)>& After) {
-  constexpr int32_t Group = 256, TileRows = 64, TileColumns = 128;
+  constexpr int32_t TileRows = 64;
+  const int32_t Group = GroupRows(Count);
   const int64_t Across = (int64_t{Columns} + TileColumns - 1) / TileColumns;
   for (int32_t G0 = 0; G0 < Count; G0 += Group) {
     const int32_t G1 = std::min(Count, G0 + Group);
@@ -247,7 +285,7 @@ int32_t TilesInGroups(int32_t Count, int32_t Columns, const std::function<bool(i
 }
 
 TBlurRowKernel::TBlurRowKernel(int32_t Width, int32_t N, const float* Weights)
-    : W_(Width), N_(N), Weights_(Weights), In_(3 * static_cast<size_t>(Width)), Acc_(3 * static_cast<size_t>(Width)) {
+    : W_(Width), N_(N), Weights_(Weights), In_(3 * static_cast<size_t>(Width)) {
   for (int32_t K = -N; K <= N; ++K) FullSum_ = FullSum_ + Weights[std::abs(K)];
 }
 
@@ -260,9 +298,7 @@ void TBlurRowKernel::Run(const uint8_t* In, uint8_t* Out) {
   const int32_t First = N_, Last = W_ - 1 - N_;
   if (First <= Last) {
     const size_t Lo = 3 * static_cast<size_t>(First), Count = 3 * static_cast<size_t>(Last - First + 1);
-    float* A = Acc_.data() + Lo;
-    BlurRowInterior(F + Lo, Weights_, N_, Count, A);
-    QuotientBytes(A, FullSum_, Out + Lo, Count);
+    BlurRowInterior(F + Lo, Weights_, N_, Count, FullSum_, Out + Lo);
   }
   for (int32_t X = 0; X < W_; ++X) {
     if (X >= First && X <= Last) {
@@ -447,65 +483,96 @@ constexpr int32_t ColumnBlock = 8;
 
 TBlurColumnKernel::TBlurColumnKernel(int32_t Width, int32_t Height, int32_t N, const float* Weights,
                                      const uint8_t* const* Rows)
-    : W_(Width), H_(Height), N_(N), Weights_(Weights), Rows_(Rows), Acc_(ColumnBlock * 2048) {}
+    : W_(Width), H_(Height), N_(N), Weights_(Weights), Rows_(Rows) {}
 
 namespace {
 
 // Up to eight destination rows from Y0 at once over a strip of Bytes values: each source value
 // is added to every destination row whose window holds it. Each destination row still sums its
 // taps from the top of its window down, starting from zero (0 + p is p exactly). F holds the
-// strip of source rows K0, K0 + 1, ... as singles, Stride values apart.
-MQ_WIDE_KERNEL void BlurColumns(const float* F, size_t Stride, int32_t K0, int32_t H, int32_t N, const float* Weights,
-                                int32_t Y0, int32_t Count, size_t Bytes, float* __restrict Acc, size_t AccStride) {
-  const int32_t First = std::max(0, Y0 - N), Last = std::min(H - 1, Y0 + Count - 1 + N);
-  // The weight of source row K for destination row J, 0 where the row is outside J's window:
-  // adding V * 0 to a sum that is not negative leaves it exactly as it was.
-  float WT[2 * 90 + ColumnBlock][ColumnBlock];
-  for (int32_t K = First; K <= Last; ++K)
-    for (int32_t J = 0; J < ColumnBlock; ++J) {
-      const int32_t D = K - (Y0 + J);
-      WT[K - First][J] = (J < Count && D >= -N && D <= N) ? Weights[D < 0 ? -D : D] : 0.0f;
-    }
+// strip of source rows K0, K0 + 1, ... as singles, Stride values apart. WT[k][j] is the weight
+// of source row First + k for destination row Y0 + j in all lanes, 0 where the row is outside
+// j's window: adding V * 0 to a sum that is not negative leaves it exactly as it was.
+MQ_WIDE_KERNEL void BlurColumns(const float* F, size_t Stride, int32_t K0, int32_t First, int32_t Last,
+                                const TF8 (*WT)[ColumnBlock], const float* Weights, int32_t N, int32_t Y0,
+                                int32_t Count, size_t Bytes, const float* Sums, uint8_t* const* Out, size_t I0) {
+  float Reciprocals[ColumnBlock];
+  for (int32_t J = 0; J < Count; ++J) Reciprocals[J] = 1.0f / Sums[J];
   size_t I = 0;
   for (; I + 8 <= Bytes; I += 8) {
     TF8 A[ColumnBlock] = {};
     for (int32_t K = First; K <= Last; ++K) {
       const TF8 V = Load8(F + size_t(K - K0) * Stride + I);
+      const TF8* Wk = WT[K - First];
 #pragma GCC unroll 8
-      for (int32_t J = 0; J < ColumnBlock; ++J) A[J] = A[J] + V * WT[K - First][J];
+      for (int32_t J = 0; J < ColumnBlock; ++J) A[J] = A[J] + V * Wk[J];
     }
-    for (int32_t J = 0; J < Count; ++J) Store8(Acc + J * AccStride + I, A[J]);
+    for (int32_t J = 0; J < Count; ++J) Quotient8(A[J], Sums[J], Reciprocals[J], Out[Y0 + J] + I0 + I);
   }
   for (; I < Bytes; ++I)
     for (int32_t J = 0; J < Count; ++J) {
       float S = 0.0f;
-      for (int32_t K = std::max(0, Y0 + J - N); K <= std::min(H - 1, Y0 + J + N); ++K)
-        S = S + F[size_t(K - K0) * Stride + I] * Weights[std::abs(K - Y0 - J)];
-      Acc[J * AccStride + I] = S;
+      const int32_t Y = Y0 + J;
+      for (int32_t K = std::max(First, Y - N); K <= std::min(Last, Y + N); ++K)
+        S = S + F[size_t(K - K0) * Stride + I] * Weights[std::abs(K - Y)];
+      Out[Y][I0 + I] = ByteOfSingle(S / Sums[J]);
     }
 }
 
 }  // namespace
 
-void TBlurColumnKernel::Run(int32_t Y0, int32_t Y1, uint8_t* const* Out) {
-  const size_t Bytes = 3 * static_cast<size_t>(W_);
-  // Strips of columns keep the converted source rows small whatever the picture's width.
-  constexpr size_t Strip = 2048;
+void TBlurColumnKernel::Run(int32_t Y0, int32_t Y1, size_t Begin, size_t End, uint8_t* const* Out) {
+  // Narrow strips of columns keep the converted source rows of a block in the first-level
+  // cache; the rows lie a little more than a strip apart so that they do not share cache sets.
+  constexpr size_t Strip = 256, Pitch = Strip + 16;
   const int32_t K0 = std::max(0, Y0 - N_), K1 = std::min(H_ - 1, Y1 - 1 + N_);
-  Singles_.resize(size_t(K1 - K0 + 1) * Strip);
+  Singles_.resize(size_t(K1 - K0 + 1) * Pitch);
+  const int32_t Blocks = (Y1 - Y0 + ColumnBlock - 1) / ColumnBlock;
+  const size_t BlockRows = static_cast<size_t>(2 * N_ + ColumnBlock);
+  // Blocks whose windows lie wholly inside the picture share one table of weights.
+  std::vector<int32_t> Which(static_cast<size_t>(Blocks));
+  int32_t Tables = 0, Interior = -1;
+  for (int32_t B = Y0; B < Y1; B += ColumnBlock) {
+    const bool Inside = B - N_ >= 0 && B + ColumnBlock - 1 + N_ <= H_ - 1 && B + ColumnBlock <= Y1;
+    int32_t& Slot = Which[(B - Y0) / ColumnBlock];
+    if (!Inside)
+      Slot = Tables++;
+    else if (Interior >= 0)
+      Slot = Interior;
+    else
+      Slot = Interior = Tables++;
+  }
+  std::vector<TF8> WT(static_cast<size_t>(Tables) * BlockRows * ColumnBlock);
   std::vector<float> Sums(static_cast<size_t>(Y1 - Y0));
   for (int32_t Y = Y0; Y < Y1; ++Y) {
     float WS = 0.0f;
     for (int32_t K = std::max(0, Y - N_); K <= std::min(H_ - 1, Y + N_); ++K) WS = WS + Weights_[std::abs(K - Y)];
     Sums[Y - Y0] = WS;
   }
-  for (size_t I0 = 0; I0 < Bytes; I0 += Strip) {
-    const size_t Width = std::min(Strip, Bytes - I0);
-    for (int32_t K = K0; K <= K1; ++K) ToSingles(Rows_[K] + I0, Singles_.data() + size_t(K - K0) * Strip, Width);
+  auto Table = [&](int32_t Block) {
+    return reinterpret_cast<TF8(*)[ColumnBlock]>(&WT[Which[Block] * BlockRows * ColumnBlock]);
+  };
+  std::vector<bool> Filled(static_cast<size_t>(Tables));
+  for (int32_t B = Y0; B < Y1; B += ColumnBlock) {
+    if (Filled[Which[(B - Y0) / ColumnBlock]]) continue;
+    Filled[Which[(B - Y0) / ColumnBlock]] = true;
+    const int32_t Count = std::min(ColumnBlock, Y1 - B);
+    const int32_t First = std::max(0, B - N_), Last = std::min(H_ - 1, B + Count - 1 + N_);
+    TF8(*T)[ColumnBlock] = Table((B - Y0) / ColumnBlock);
+    for (int32_t K = First; K <= Last; ++K)
+      for (int32_t J = 0; J < ColumnBlock; ++J) {
+        const int32_t D = K - (B + J);
+        T[K - First][J] = TF8{} + ((J < Count && D >= -N_ && D <= N_) ? Weights_[D < 0 ? -D : D] : 0.0f);
+      }
+  }
+  for (size_t I0 = Begin; I0 < End; I0 += Strip) {
+    const size_t Width = std::min(Strip, End - I0);
+    for (int32_t K = K0; K <= K1; ++K) ToSingles(Rows_[K] + I0, Singles_.data() + size_t(K - K0) * Pitch, Width);
     for (int32_t B = Y0; B < Y1; B += ColumnBlock) {
       const int32_t Count = std::min(ColumnBlock, Y1 - B);
-      BlurColumns(Singles_.data(), Strip, K0, H_, N_, Weights_, B, Count, Width, Acc_.data(), Strip);
-      for (int32_t J = 0; J < Count; ++J) QuotientBytes(Acc_.data() + J * Strip, Sums[B + J - Y0], Out[B + J] + I0, Width);
+      const int32_t First = std::max(0, B - N_), Last = std::min(H_ - 1, B + Count - 1 + N_);
+      BlurColumns(Singles_.data(), Pitch, K0, First, Last, Table((B - Y0) / ColumnBlock), Weights_, N_, B, Count,
+                  Width, Sums.data() + (B - Y0), Out, I0);
     }
   }
 }

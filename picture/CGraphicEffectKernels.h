@@ -36,8 +36,9 @@ int32_t RowsInGroups(int32_t Count, const std::function<bool(int32_t)>& Before,
 
 // As RowsInGroups, with the accepted rows of each group cut into rectangles of rows and of
 // columns [0, Columns) for the threads, for work that reads neighbouring places for neighbouring
-// rows and columns. Work(Y0, Y1, X0, X1) computes one rectangle; X0 is a multiple of eight.
-int32_t TilesInGroups(int32_t Count, int32_t Columns, const std::function<bool(int32_t)>& Before,
+// rows and columns. Work(Y0, Y1, X0, X1) computes one rectangle of at most 64 rows and
+// TileColumns columns (a multiple of eight), X0 a multiple of TileColumns.
+int32_t TilesInGroups(int32_t Count, int32_t Columns, int32_t TileColumns, const std::function<bool(int32_t)>& Before,
                       const std::function<void(int32_t Y0, int32_t Y1, int32_t X0, int32_t X1)>& Work,
                       const std::function<void(int32_t)>& After);
 
@@ -53,15 +54,14 @@ class TBlurRowKernel {
   const float* Weights_;
   float FullSum_ = 0.0f;
   std::vector<float> In_;
-  std::vector<float> Acc_;
 };
 
 // Destination rows of the blur's column pass over the rows of a whole picture.
 class TBlurColumnKernel {
  public:
   TBlurColumnKernel(int32_t Width, int32_t Height, int32_t N, const float* Weights, const uint8_t* const* Rows);
-  // Rows [Y0, Y1) of the result into Out[Y0] .. Out[Y1 - 1].
-  void Run(int32_t Y0, int32_t Y1, uint8_t* const* Out);
+  // Rows [Y0, Y1) of the result, the values [Begin, End) of each row, into Out[Y0] .. Out[Y1 - 1].
+  void Run(int32_t Y0, int32_t Y1, size_t Begin, size_t End, uint8_t* const* Out);
 
  private:
   int32_t W_;
@@ -69,7 +69,6 @@ class TBlurColumnKernel {
   int32_t N_;
   const float* Weights_;
   const uint8_t* const* Rows_;
-  std::vector<float> Acc_;
   std::vector<float> Singles_;
 };
 

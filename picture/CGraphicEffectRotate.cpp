@@ -125,7 +125,7 @@ void TGERotateEx::Execute() {
     const int32_t Rows = static_cast<int32_t>(NewH), Columns = static_cast<int32_t>(NewW);
     TRotateExGeometry G{W, H, Columns, MinX, MinY, CA, SA, {BGR[0], BGR[1], BGR[2]}};
     SetRotateExRows(G, In.data(), H + 2);
-    const int32_t Done = ForEachTile(Rows, Columns, [&](int32_t Y0, int32_t Y1, int32_t X0, int32_t X1) {
+    const int32_t Done = ForEachTile(Rows, Columns, 128, [&](int32_t Y0, int32_t Y1, int32_t X0, int32_t X1) {
       RotateExTile(G, Y0, Y1, X0, X1, In.data(), Destination_->LineCache.data());
     });
     // The rows not reached keep the background the new picture was filled with.
