@@ -41,7 +41,6 @@ typedef uint8_t TB8 __attribute__((vector_size(8)));
   std::memcpy(&V, P, sizeof V);
   return V;
 }
-[[gnu::always_inline]] inline void Store8(float* P, TF8 V) { std::memcpy(P, &V, sizeof V); }
 // A plain loop: the compiler widens it well at full optimisation, better than a vector cast.
 MQ_WIDE_KERNEL MQ_FULL_OPT void ToSingles(const uint8_t* __restrict In, float* __restrict Out, size_t N) {
   for (size_t I = 0; I < N; ++I) Out[I] = static_cast<float>(In[I]);
@@ -142,11 +141,9 @@ class TWorkerPool {
     for (auto& T : Threads_) T.join();
   }
 
-  void Run(int64_t Count, const std::function<void(int64_t, int64_t)>& Body) {
+  void Run(int64_t Count, const std::function<void(int64_t, int64_t)>& Body, int32_t PartsPerThread) {
     std::lock_guard<std::mutex> Turn(Caller_);
-    // Many more parts than threads: on a busy machine a thread may lose its core for a while,
-    // and the others take over the parts it has not claimed.
-    const int64_t Parts = std::min<int64_t>(Count, 8 * (int64_t(Threads_.size()) + 1));
+    const int64_t Parts = std::min<int64_t>(Count, std::max(1, PartsPerThread) * (int64_t(Threads_.size()) + 1));
     if (Threads_.empty() || Parts <= 1) {
       Body(0, Count);
       return;
@@ -239,11 +236,15 @@ namespace {
 // to keep the waits for the slowest part few; about a third of a large picture.
 int32_t GroupRows(int32_t Count) { return std::clamp(Count / 3, 256, 1024); }
 
+// Many more parts than threads for the large groups of the effects: on a busy machine a thread
+// may lose its core for a while, and the others take over the parts it has not claimed.
+constexpr int32_t EffectPartsPerThread = 8;
+
 }  // namespace
 
-void ParallelFor(int64_t Count, const std::function<void(int64_t, int64_t)>& Body) {
+void ParallelFor(int64_t Count, const std::function<void(int64_t, int64_t)>& Body, int32_t PartsPerThread) {
   if (Count <= 0) return;
-  Pool().Run(Count, Body);
+  Pool().Run(Count, Body, PartsPerThread);
 }
 
 int32_t RowsInGroups(int32_t Count, const std::function<bool(int32_t)>& Before,
@@ -253,7 +254,7 @@ int32_t RowsInGroups(int32_t Count, const std::function<bool(int32_t)>& Before,
     const int32_t G1 = std::min(Count, G0 + Group);
     int32_t Accepted = G0;
     while (Accepted < G1 && Before(Accepted)) ++Accepted;
-    ParallelFor(Accepted - G0, [&](int64_t B, int64_t E) { Work(G0 + B, G0 + E); });
+    ParallelFor(Accepted - G0, [&](int64_t B, int64_t E) { Work(G0 + B, G0 + E); }, EffectPartsPerThread);
     for (int32_t Y = G0; Y < Accepted; ++Y) After(Y);
     if (Accepted < G1) return Accepted;
   }
@@ -271,13 +272,16 @@ int32_t TilesInGroups(int32_t Count, int32_t Columns, int32_t TileColumns, const
     int32_t Accepted = G0;
     while (Accepted < G1 && Before(Accepted)) ++Accepted;
     const int64_t Down = (int64_t{Accepted - G0} + TileRows - 1) / TileRows;
-    ParallelFor(Down * Across, [&](int64_t B, int64_t E) {
-      for (int64_t T = B; T < E; ++T) {
-        const int32_t Y0 = G0 + static_cast<int32_t>(T / Across) * TileRows;
-        const int32_t X0 = static_cast<int32_t>(T % Across) * TileColumns;
-        Work(Y0, std::min(Accepted, Y0 + TileRows), X0, std::min(Columns, X0 + TileColumns));
-      }
-    });
+    ParallelFor(
+        Down * Across,
+        [&](int64_t B, int64_t E) {
+          for (int64_t T = B; T < E; ++T) {
+            const int32_t Y0 = G0 + static_cast<int32_t>(T / Across) * TileRows;
+            const int32_t X0 = static_cast<int32_t>(T % Across) * TileColumns;
+            Work(Y0, std::min(Accepted, Y0 + TileRows), X0, std::min(Columns, X0 + TileColumns));
+          }
+        },
+        EffectPartsPerThread);
     for (int32_t Y = G0; Y < Accepted; ++Y) After(Y);
     if (Accepted < G1) return Accepted;
   }

@@ -23,8 +23,10 @@ inline uint8_t ByteOfSingle(float V) {
 // Runs Body over [0, Count) cut into ranges on the picture code's worker threads and the caller,
 // and returns when every range is done; the first exception of a range is raised again here.
 // Each output byte is computed by exactly one range, so the split never changes a result. Calls
-// from several threads take turns; Body must not call ParallelFor itself.
-void ParallelFor(int64_t Count, const std::function<void(int64_t Begin, int64_t End)>& Body);
+// from several threads take turns; Body must not call ParallelFor itself. The ranges are about
+// PartsPerThread per thread, claimed by the threads as they become free.
+void ParallelFor(int64_t Count, const std::function<void(int64_t Begin, int64_t End)>& Body,
+                 int32_t PartsPerThread = 2);
 
 // The rows [0, Count) of an effect in groups: for each row of a group, in order, Before(row)
 // (the pump and the cancel test; false stops there), then the group's accepted rows computed by

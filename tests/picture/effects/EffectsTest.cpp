@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "EffectTestUtil.h"
@@ -351,10 +352,11 @@ TEST(Filters, GammaTable) {
 
 TEST(Filters, BlurMatchesTheFormula) {
   TGEGaussianBlur B;
-  // Widths below and above the window (2 x 3 x radius + 1) take both paths of the row pass.
+  // Widths below and above the window (2 x 3 x radius + 1) take both paths of the row pass; the
+  // widest picture is cut into several column tiles and row groups.
   for (int32_t Radius : {1, 2, 5}) {
     B.SetRadius(Radius);
-    for (auto [W, H] : {std::pair{1, 9}, {5, 3}, {40, 7}, {9, 40}, {45, 270}}) {
+    for (auto [W, H] : {std::pair{1, 9}, {5, 3}, {40, 7}, {9, 40}, {45, 270}, {1300, 70}}) {
       const TImg In = RandomImg(W, H, Radius * 31 + W);
       EXPECT_EQ(RunEffect(B, In), RefBlur(In, Radius)) << Radius << " " << W << "x" << H;
     }
@@ -418,8 +420,10 @@ TEST(Rotation, QuarterTurns) {
 
 TEST(Rotation, AnyAngleMatchesTheFormula) {
   uint8_t Back[3] = {0x30, 0x20, 0x10};
-  for (float Angle : {45.0f, -30.5f, 10.0f, 123.25f, 271.0f, 89.5f}) {
-    const TImg In = Angle == 89.5f ? RandomImg(290, 30, 77) : RandomImg(17, 11, uint32_t(Angle * 4 + 1000));
+  // Small pictures, and wide ones that span several tiles and the eight-pixel kernel.
+  for (auto [Angle, W, H] : {std::tuple{45.0f, 17, 11}, {-30.5f, 17, 11}, {10.0f, 17, 11}, {123.25f, 17, 11},
+                             {271.0f, 17, 11}, {89.5f, 290, 30}, {45.0f, 700, 333}, {-12.5f, 150, 1300}}) {
+    const TImg In = RandomImg(W, H, uint32_t(Angle * 4 + 1000 + W));
     TGERotateEx R;
     R.SetAngle(Angle);
     R.SetBackColor(RGB(0x10, 0x20, 0x30));
