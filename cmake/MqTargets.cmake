@@ -32,3 +32,13 @@ function(mq_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MQ_TESTDATA_DIR=${MQ_TESTDATA_DIR}"
     TIMEOUT 900)
 endfunction()
+
+# Adds every folder below the current one that has a CMakeLists.txt (tools, benchmarks, fuzz targets).
+function(mq_add_subfolders)
+  file(GLOB _dirs LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(_d ${_dirs})
+    if(IS_DIRECTORY ${_d} AND EXISTS ${_d}/CMakeLists.txt)
+      add_subdirectory(${_d})
+    endif()
+  endforeach()
+endfunction()
