@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every target and runs every test: once in an optimised build
-# and once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# and once under AddressSanitizer and UndefinedBehaviorSanitizer. The fuzz targets are built too
+# and replay their regression inputs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -9,6 +10,21 @@ export QT_QPA_PLATFORM=offscreen
 # Tests get a private runtime folder of their own, as the program would on a desktop session.
 rt=$(mktemp -d); chmod 700 "$rt"; export XDG_RUNTIME_DIR=$rt
 trap 'rm -rf "$rt"' EXIT
+
+# The fuzz targets are built with clang so that they never rot, and replay their regression
+# inputs once (deterministic; fuzzing proper is a developer's step, see docs/decisions.md).
+if [ "${MQ_SKIP_FUZZ:-0}" != 1 ]; then
+  CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DMQ_FUZZ=ON -DMQ_BENCH=OFF >/dev/null
+  cmake --build "$root/build-fuzz" --parallel "$jobs" --target fuzz-bmp fuzz_load
+  for replay in "bmp/fuzz-bmp:tests/picture/container/corpus" "load/fuzz_load:fuzz/load/corpus"; do
+    target=${replay%%:*}; corpus=${replay#*:}
+    if ! "$root/build-fuzz/fuzz/$target" "$root/$corpus"/* >"$rt/replay.log" 2>&1; then
+      cat "$rt/replay.log"; echo "fuzz replay failed: $target" >&2; exit 1
+    fi
+    echo "fuzz replay: $target, $(ls "$root/$corpus" | wc -l) inputs, no crash"
+  done
+fi
 
 "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs"
