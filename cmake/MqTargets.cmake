@@ -42,3 +42,15 @@ function(mq_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# One libFuzzer target, fuzz-<name>, from fuzz-<name>.cpp in the current folder (only with
+# -DMQ_FUZZ=ON and clang). Every library is built with coverage instrumentation in that build
+# (see the top-level file), or the fuzzer would be blind.
+function(mq_fuzz name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(fuzz-${name} fuzz-${name}.cpp)
+  target_link_libraries(fuzz-${name} PRIVATE ${ARG_DEPS})
+  target_compile_options(fuzz-${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(fuzz-${name} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(mq-fuzz-all fuzz-${name})
+endfunction()

@@ -16,13 +16,13 @@ trap 'rm -rf "$rt"' EXIT
 if [ "${MQ_SKIP_FUZZ:-0}" != 1 ]; then
   CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMQ_FUZZ=ON -DMQ_BENCH=OFF >/dev/null
-  cmake --build "$root/build-fuzz" --parallel "$jobs" --target fuzz-bmp fuzz_load
-  for replay in "bmp/fuzz-bmp:tests/picture/container/corpus" "load/fuzz_load:fuzz/load/corpus"; do
-    target=${replay%%:*}; corpus=${replay#*:}
-    if ! "$root/build-fuzz/fuzz/$target" "$root/$corpus"/* >"$rt/replay.log" 2>&1; then
-      cat "$rt/replay.log"; echo "fuzz replay failed: $target" >&2; exit 1
+  cmake --build "$root/build-fuzz" --parallel "$jobs" --target mq-fuzz-all
+  for corpus in "$root"/fuzz/*/corpus; do
+    name=$(basename "$(dirname "$corpus")")
+    if ! "$root/build-fuzz/fuzz/$name/fuzz-$name" "$corpus"/* >"$rt/replay.log" 2>&1; then
+      cat "$rt/replay.log"; echo "fuzz replay failed: fuzz-$name" >&2; exit 1
     fi
-    echo "fuzz replay: $target, $(ls "$root/$corpus" | wc -l) inputs, no crash"
+    echo "fuzz replay: fuzz-$name, $(ls "$corpus" | wc -l) inputs, no crash"
   done
 fi
 

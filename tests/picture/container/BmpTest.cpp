@@ -335,7 +335,7 @@ TEST(Bmp, SampleFilesLoadWithTheIndependentDecodersPixelsOrFailCleanly) {
 TEST(Bmp, FuzzRegressionInputsLoadOrFailCleanly) {
   // Each input goes where the fuzz target sends it: the file and clipboard readers, drawing,
   // every conversion and back to 24 bits.
-  const fs::path Dir = fs::path(MQ_SOURCE_DIR) / "tests" / "picture" / "container" / "corpus";
+  const fs::path Dir = fs::path(MQ_SOURCE_DIR) / "fuzz" / "bmp" / "corpus";
   int Count = 0;
   for (const auto& Entry : fs::directory_iterator(Dir)) {
     ++Count;
