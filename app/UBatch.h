@@ -19,6 +19,7 @@ namespace mq {
 
 class TIniFile;
 class TPxDIB;
+class TBitmap;
 class TThread;
 
 // Output format IDs: the image-format table's IDs of the formats the batch writes.
@@ -199,7 +200,13 @@ bool IsSameFile(const std::string& A, const std::string& B);
 void SaveGraphicFile(const std::string& FileName, uint8_t Format, TPxDIB& Image, const TWriterOptions& Options);
 void SaveJpegFile(const std::string& FileName, TPxDIB& Image, uint8_t Quality);
 void SaveTiffFile(const std::string& FileName, TPxDIB& Image);
-// Frees the writers' shared bitmap; the PNG and GIF writers will keep theirs there.
+// The codecs' writers (app/UBatchPng.cpp, app/UBatchGif.cpp): they take the thumbnail through
+// the shared bitmap.
+void SavePngFile(const std::string& FileName, TPxDIB& Image, int CompressLevel);
+void SaveGifFile(const std::string& FileName, TPxDIB& Image);
+// The shared 24-bit bitmap of the PNG and GIF writers, made on first use and assigned Image
+// anew each time; FreeSaveBitmap frees it (after every run and when the window closes).
+TBitmap& GetSaveBitmap(TPxDIB& Image);
 void FreeSaveBitmap();
 
 // One batch run over a list of targets.

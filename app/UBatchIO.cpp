@@ -167,7 +167,21 @@ std::string MakeOutputFileName(const std::string& SourcePath, const std::string&
   return SourceName + "." + LowerShortName(DetectFileFormat(SourcePath, false)) + Ext;
 }
 
-void FreeSaveBitmap() {}
+namespace {
+// One thread at a time uses it: the saver thread runs only while the window waits, locked.
+std::unique_ptr<TBitmap> SaveBitmap;
+}  // namespace
+
+TBitmap& GetSaveBitmap(TPxDIB& Image) {
+  if (!SaveBitmap) {
+    SaveBitmap = std::make_unique<TBitmap>();
+    SaveBitmap->SetPixelFormat(TPixelFormat::pf24bit);
+  }
+  SaveBitmap->Assign(&Image);
+  return *SaveBitmap;
+}
+
+void FreeSaveBitmap() { SaveBitmap.reset(); }
 
 void SaveJpegFile(const std::string& FileName, TPxDIB& Image, uint8_t Quality) {
   int32_t Value = Quality;
@@ -191,8 +205,8 @@ void SaveGraphicFile(const std::string& FileName, uint8_t Format, TPxDIB& Image,
     }
     case ofJPG: SaveJpegFile(FileName, Image, Options.JpegQuality); return;
     case ofTIF: SaveTiffFile(FileName, Image); return;
-    case ofPNG: RaiseError("Png writer not available.");
-    case ofGIF: RaiseError("Gif writer not available.");
+    case ofPNG: SavePngFile(FileName, Image, Options.PngCompressLevel); return;
+    case ofGIF: SaveGifFile(FileName, Image); return;
     default:
       // Reporting success for a format without a writer would claim a thumbnail that is not there.
       RaiseErrorFmt("Unknown output format : %d", {static_cast<int>(Format)});
