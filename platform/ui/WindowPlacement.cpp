@@ -74,14 +74,21 @@ class TCentring final : public QObject {
       case QEvent::Hide:
         Watching_ = false;
         break;
-      default:
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::LayoutRequest:
+      case QEvent::UpdateRequest:
+      case QEvent::Paint:
+      case QEvent::WindowActivate:
         // The window manager's frame comes to be known with no event of its own (typically by
-        // the first paint); the first one seen settles the place, from the event loop.
+        // the first paint); the first of these that sees it settles the place, from the loop.
         if (Watching_ && Framed(W)) {
           Watching_ = false;
           if (FrameMargins(W) != Reckoned_)
             QMetaObject::invokeMethod(this, [this, W] { CentreOverOwner(W, Owner); }, Qt::QueuedConnection);
         }
+        break;
+      default:
         break;
     }
     return false;
