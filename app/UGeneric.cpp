@@ -4,12 +4,11 @@
 #include <QFont>
 #include <QFrame>
 #include <QPushButton>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QStringList>
 #include <QWidget>
 
 #include "app/WStdProgress.h"
+#include "platform/ui/WindowPlacement.h"
 
 namespace mq {
 
@@ -53,28 +52,18 @@ void AddOptionButtons(QDialog* Dialog, QWidget* Panel, int Top, QPushButton*& Ok
 }
 
 void PlaceForm(QWidget* Form, TPosition Position, QWidget* Owner) {
-  QRect Area;
   switch (Position) {
     case TPosition::poOwnerFormCenter:
     case TPosition::poMainFormCenter:
-      if (Owner && Owner->window()->isVisible()) {
-        Area = Owner->window()->frameGeometry();
-        break;
-      }
-      [[fallthrough]];
-    case TPosition::poScreenCenter:
-    case TPosition::poDesktopCenter: {
-      const QScreen* S = Owner ? Owner->screen() : QGuiApplication::primaryScreen();
-      if (S) Area = S->geometry();
+      CentreAndSettle(Form, Owner);
       break;
-    }
+    case TPosition::poScreenCenter:
+    case TPosition::poDesktopCenter:
+      CentreAndSettle(Form, nullptr);
+      break;
     default:
-      return;
+      break;
   }
-  if (Area.isEmpty()) return;
-  const QSize Size = Form->frameGeometry().size();
-  Form->move(Area.left() + (Area.width() - Size.width()) / 2,
-             Area.top() + (Area.height() - Size.height()) / 2);
 }
 
 namespace {

@@ -40,7 +40,7 @@ void InitDialog(QDialog* Dialog, const QString& Caption, int ClientWidth, int Cl
 QFrame* NewRaisedPanel(QDialog* Dialog);
 void AddOptionButtons(QDialog* Dialog, QWidget* Panel, int Top, QPushButton*& Ok, QPushButton*& Cancel);
 // Places a top-level form by Position: centred on Owner's window (Owner null or hidden: on the
-// screen), on the screen, or left where it is.
+// screen), on the screen, or left where it is; a centred form stays inside the screen's work area.
 void PlaceForm(QWidget* Form, TPosition Position, QWidget* Owner);
 
 // Makes the form with Owner as owner: a window owner keeps the form above it; without one the

@@ -6,14 +6,17 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <algorithm>
 
 #include "app/UGeneric.h"
+#include "platform/ui/WindowPlacement.h"
 
 namespace mq {
 
 TfrmAboutEx::TfrmAboutEx(QWidget* Owner)
     : QDialog(Owner, DialogBorderFlags()) {
   InitDialog(this, QStringLiteral(" バージョン情報"), 394, 276);
+  CentreWhenShown(this, Owner);
 
   imgApplicationIcon = new QLabel(this);
   imgApplicationIcon->setGeometry(16, 14, 32, 32);
@@ -45,24 +48,40 @@ TfrmAboutEx::TfrmAboutEx(QWidget* Owner)
 
   // FormCreate
   SetAboutTitle("%s Version %s", {QCoreApplication::applicationName().toStdString(), "1.00.0"});
-  lblCopyright->setText(QStringLiteral("Copyright (C)"));
-  lblExInfo->clear();
+  SetAboutCopyright("Copyright (C)");
+  SetAboutExInfo("");
 }
 
 void TfrmAboutEx::SetAboutTitle(std::string_view Fmt, const TVarRecs& Args) {
   lblApplicationTitle->setText(QString::fromStdString(Format(Fmt, Args)));
-  lblApplicationTitle->adjustSize();
+  FitToTexts();
 }
 
 void TfrmAboutEx::SetAboutCopyright(const std::string& Text) {
   lblCopyright->setText(QString::fromStdString(Text));
-  lblCopyright->adjustSize();
+  FitToTexts();
 }
 
 void TfrmAboutEx::SetAboutExInfo(const std::string& Text) {
   lblExInfo->setText(QString::fromStdString(Text));
-  lblExInfo->adjustSize();
   lblExInfo->setToolTip(QString::fromStdString(Text));
+  FitToTexts();
+}
+
+// The three lines are shown whole: where the font makes one wider than the designed form (the
+// notice in a fallback Japanese face), the form widens with it, the memo, the bevel and the button
+// keeping their places relative to its edges.
+void TfrmAboutEx::FitToTexts() {
+  constexpr int DesignedWidth = 394, Height = 276, Margin = 15, MemoLeft = 14, ButtonWidth = 75;
+  int Width = DesignedWidth;
+  for (QLabel* L : {lblApplicationTitle, lblCopyright, lblExInfo}) {
+    L->adjustSize();
+    Width = std::max(Width, L->x() + L->width() + Margin);
+  }
+  setFixedSize(Width, Height);
+  moUnitInfo->resize(Width - MemoLeft - Margin, moUnitInfo->height());
+  Bevel1->resize(Width - MemoLeft - Margin, Bevel1->height());
+  btnOK->move((Width - ButtonWidth) / 2, btnOK->y());
 }
 
 void TfrmAboutEx::SetAboutIcon(const QIcon& Icon) {

@@ -52,6 +52,9 @@ class TfrmAboutEx : public QDialog {
 
  protected:
   void showEvent(QShowEvent* E) override;
+
+ private:
+  void FitToTexts();
 };
 
 }  // namespace mq

@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPen>
+#include <QPixmap>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -82,8 +85,50 @@ void NavigateHelp(const std::string& Url) {
   if (GHelpForm) GHelpForm->WebBrowser->setSource(UrlOf(Url));
 }
 
-static QIcon ToolIcon(QStyle::StandardPixmap Which) {
-  return QApplication::style()->standardIcon(Which);
+// Every tool button shows a 32 x 32 image, as the tool bar's image lists hold them (normal, hot,
+// disabled). A standard icon without an image that large is scaled up to it: a smaller one would
+// be drawn at its own size and lift its caption above the others'.
+constexpr int ToolImageSide = 32;
+
+static QIcon ToolIcon(const QIcon& Source) {
+  constexpr int Side = ToolImageSide;
+  QIcon Icon;
+  for (const QIcon::Mode Mode : {QIcon::Normal, QIcon::Active, QIcon::Disabled}) {
+    const QPixmap Found = Source.pixmap(QSize(Side, Side), 1.0, Mode);
+    QPixmap Image(Side, Side);
+    Image.fill(Qt::transparent);
+    if (!Found.isNull()) {
+      const QPixmap Scaled = Found.scaled(Side, Side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+      QPainter P(&Image);
+      P.drawPixmap((Side - Scaled.width()) / 2, (Side - Scaled.height()) / 2, Scaled);
+    }
+    Icon.addPixmap(Image, Mode);
+  }
+  return Icon;
+}
+
+static QIcon ToolIcon(QStyle::StandardPixmap Which) { return ToolIcon(QApplication::style()->standardIcon(Which)); }
+
+// "メイン": a window with its caption bar, drawn at the tool bar's size (the styles have no
+// standard image of a program window that large).
+static QIcon MainWindowToolIcon() {
+  constexpr int Side = ToolImageSide;
+  QPixmap Image(Side, Side);
+  Image.fill(Qt::transparent);
+  QPainter P(&Image);
+  P.setRenderHint(QPainter::Antialiasing);
+  const QRectF Frame(2.5, 4.5, Side - 5, Side - 9);
+  P.setPen(QPen(QColor(40, 70, 130), 1));
+  P.setBrush(Qt::white);
+  P.drawRoundedRect(Frame, 2, 2);
+  P.setPen(Qt::NoPen);
+  P.setBrush(QColor(60, 110, 190));
+  P.drawRect(QRectF(Frame.left() + 0.5, Frame.top() + 0.5, Frame.width() - 1, 6));
+  P.setBrush(QColor(200, 215, 235));
+  P.drawRect(QRectF(Frame.left() + 3, Frame.top() + 10, Frame.width() - 6, 3));
+  P.drawRect(QRectF(Frame.left() + 3, Frame.top() + 15, Frame.width() / 2, 3));
+  P.end();
+  return ToolIcon(QIcon(Image));
 }
 
 TfrmWHelp::TfrmWHelp(QWidget* Owner) : QMainWindow(nullptr), Owner_(Owner) {
@@ -103,17 +148,17 @@ TfrmWHelp::TfrmWHelp(QWidget* Owner) : QMainWindow(nullptr), Owner_(Owner) {
   ToolBar1->setIconSize(QSize(32, 32));
   ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   addToolBar(Qt::TopToolBarArea, ToolBar1);
-  const auto AddButton = [this](QStyle::StandardPixmap Icon, const char* Text, const char* Hint) {
-    QAction* A = ToolBar1->addAction(ToolIcon(Icon), QString::fromUtf8(Text));
+  const auto AddButton = [this](const QIcon& Icon, const char* Text, const char* Hint) {
+    QAction* A = ToolBar1->addAction(Icon, QString::fromUtf8(Text));
     A->setToolTip(QString::fromUtf8(Hint));
     A->setStatusTip(QString::fromUtf8(Hint));
     return A;
   };
-  tbPrev = AddButton(QStyle::SP_ArrowBack, "戻る", "前のページ");
-  tbNext = AddButton(QStyle::SP_ArrowForward, "進む", "次のページ");
-  tbHome = AddButton(QStyle::SP_DirHomeIcon, "ホーム", "ホームページに戻る");
+  tbPrev = AddButton(ToolIcon(QStyle::SP_ArrowBack), "戻る", "前のページ");
+  tbNext = AddButton(ToolIcon(QStyle::SP_ArrowForward), "進む", "次のページ");
+  tbHome = AddButton(ToolIcon(QStyle::SP_DirHomeIcon), "ホーム", "ホームページに戻る");
   ToolBar1->addSeparator();
-  tbMain = AddButton(QStyle::SP_DesktopIcon, "メイン", "メインウィンドウ表示");
+  tbMain = AddButton(MainWindowToolIcon(), "メイン", "メインウィンドウ表示");
 
   WebBrowser = new THelpBrowser(this);
   WebBrowser->setOpenExternalLinks(false);

@@ -7,6 +7,7 @@
 #include <QSlider>
 
 #include "app/UGeneric.h"
+#include "platform/ui/WindowPlacement.h"
 #include "platform/ui/UiSeam.h"
 
 namespace mq {
@@ -14,6 +15,7 @@ namespace mq {
 TfrmJpegProperty::TfrmJpegProperty(QWidget* Owner)
     : QDialog(Owner, DialogBorderFlags()) {
   InitDialog(this, QStringLiteral("JPEGファイルの保存条件"), 317, 108);
+  CentreWhenShown(this, Owner);
   Panel1 = NewRaisedPanel(this);
 
   Label2 = new QLabel(QStringLiteral("画質(&Q)"), Panel1);

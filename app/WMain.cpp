@@ -88,8 +88,10 @@ void TfrmMain::FormCreate() {
 void TfrmMain::ApplicationInitialize() {
   Log(llEvent, "Application Initialize.");
   if (!qApp->windowIcon().isNull()) setWindowIcon(qApp->windowIcon());
-  // The first idle moment: once the message loop has run dry for the first time.
-  QTimer::singleShot(0, this, [this] { ApplicationIdle(); });
+  // The idle handler is hooked here; its first call comes once the message loop runs dry after
+  // the window has been shown (showEvent). A box shown while the window is made runs a loop of
+  // its own, and the first idle must not slip into it before "OnShow.".
+  FIdleHooked = true;
   setAcceptDrops(true);
   QApplication::setApplicationName(QString::fromStdString(ApplicationBaseName()));
   setWindowTitle(QString::fromStdString(ApplicationBaseName()));
@@ -121,6 +123,7 @@ void TfrmMain::showEvent(QShowEvent* E) {
   if (E->spontaneous()) return;
   Log(llEvent, "OnShowingChanged.");
   FormShow();
+  if (FIdleHooked && !FIdleDone) QTimer::singleShot(0, this, [this] { ApplicationIdle(); });
 }
 
 void TfrmMain::FormShow() {
@@ -171,8 +174,9 @@ void TfrmMain::SetCaptions() {
 }
 
 void TfrmMain::ApplicationIdle() {
-  if (FIdleDone) return;
+  if (FIdleDone || !FIdleHooked) return;
   FIdleDone = true;
+  FIdleHooked = false;  // the handler is removed after its first call
   Log(llEvent, "OnIdle.");
   FormInitialize();
 }
@@ -310,12 +314,19 @@ std::string TfrmMain::SetMessagePanel(const std::string& Text) {
 
 // The window sees every key before its controls do.
 bool TfrmMain::eventFilter(QObject* Watched, QEvent* E) {
+  // A new press is always announced by the release or the shortcut check before it.
+  if (E->type() == QEvent::KeyRelease || E->type() == QEvent::ShortcutOverride) FKeyInHand = nullptr;
   if (E->type() != QEvent::KeyPress) return QMainWindow::eventFilter(Watched, E);
   auto* W = qobject_cast<QWidget*>(Watched);
   if (!W || W->window() != this) return false;
   // A key travels up the parents when a control ignores it; handle it once, where it arrived.
+  // The focus cannot tell where that was once the handler has moved it (Esc closes the window,
+  // and the closed window's parents then look like the first receiver), so the press in hand is
+  // remembered.
+  if (E == FKeyInHand) return false;
   QWidget* Focus = QApplication::focusWidget();
   if (Focus ? W != Focus : W != this) return false;
+  FKeyInHand = E;
   auto* K = static_cast<QKeyEvent*>(E);
   if (K->key() == Qt::Key_F1) {
     Unguarded([&] { FormHelp(W); });

@@ -287,9 +287,11 @@ class TfrmMain : public QMainWindow {
   std::string FIniPath;
   bool FClosing = false;   // closed through a command of the window, not by the window manager
   bool FClosed = false;
+  bool FIdleHooked = false;  // the first idle is awaited
   bool FIdleDone = false;
   bool FCreationFailed = false;
   bool FDropPending = false;  // a drop is waiting or being handled
+  const QEvent* FKeyInHand = nullptr;  // the key press being handled, while it travels up
   int FHorizontalExtent = 0;
   std::string FOutputDirectory;  // the bytes behind the output folder box's text
   friend class TMainListDelegate;

@@ -35,7 +35,7 @@ bool IsValidColorText(const std::string& Text, uint32_t& Color) {
 
 void TfrmMain::PickColor(TMqColorPanel* Panel) {
   uint32_t Color = Panel->Color();
-  if (!Ui().ChooseColor(Color)) return;
+  if (!Ui().ChooseColor(Color, this)) return;
   Panel->SetColor(Color);
   SetColorHints();
 }
@@ -49,6 +49,7 @@ void TfrmMain::PanelColorDblClick(TMqColorPanel* Panel) {
     default: break;
   }
   R.Prompt = MessageText(114);
+  R.Owner = this;  // centred over the window, from the menu as from the panel
   std::string Value = ColorToHtml(Panel->Color());
   if (!Ui().InputQuery(R, Value)) return;
   uint32_t Color = 0;

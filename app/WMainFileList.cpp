@@ -192,6 +192,7 @@ void TfrmMain::AppendFile() {
   TOpenFilesRequest R;
   R.Filter = MessageText(106);
   R.MultiSelect = true;
+  R.Owner = this;
   std::vector<std::string> Files;
   if (!Ui().OpenFiles(R, Files)) return;
   TStringList Names;

@@ -7,6 +7,7 @@
 #include <QShowEvent>
 
 #include "app/UGeneric.h"
+#include "platform/ui/WindowPlacement.h"
 #include "platform/ui/UiSeam.h"
 
 namespace mq {
@@ -14,6 +15,7 @@ namespace mq {
 TfrmPngProperty::TfrmPngProperty(QWidget* Owner)
     : QDialog(Owner, DialogBorderFlags()) {
   InitDialog(this, QStringLiteral("PNGファイルの保存条件"), 312, 102);
+  CentreWhenShown(this, Owner);
   Panel1 = NewRaisedPanel(this);
 
   Label2 = new QLabel(QStringLiteral("圧縮方法(&M)"), Panel1);

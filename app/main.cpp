@@ -39,6 +39,8 @@ int RunProgram(int argc, char** argv) {
   // The application's icon: the main window's and the about box's.
   App.setWindowIcon(QIcon(QStringLiteral(":/marrowquill.png")));
   mq::InstallQtUi();
+  // Before any window: Qt's own dialogs and buttons speak Japanese from the first box on.
+  mq::InstallQtTranslations();
   // Long effects keep the window alive row by row; only the main thread may pump its events.
   mq::SetGraphicEffectPump([] {
     if (QThread::currentThread() == QCoreApplication::instance()->thread()) mq::Ui().ProcessMessages();

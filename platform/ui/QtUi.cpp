@@ -2,16 +2,16 @@
 
 #include <QApplication>
 #include <QColorDialog>
-#include <QEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QString>
+#include <QTranslator>
 #include <QWidget>
 #include <utility>
 #include <vector>
@@ -19,6 +19,7 @@
 #include "platform/system/Process.h"
 #include "platform/system/VersionData.h"
 #include "platform/ui/UiSeam.h"
+#include "platform/ui/WindowPlacement.h"
 
 namespace mq {
 
@@ -27,15 +28,11 @@ namespace {
 QString Q(const std::string& S) { return QString::fromUtf8(S.data(), static_cast<qsizetype>(S.size())); }
 std::string S(const QString& Q) { return Q.toUtf8().toStdString(); }
 
-QWidget* ParentWindow() { return QApplication::activeWindow(); }
-
-void CentreOnScreen(QWidget& W) {
-  QScreen* Screen = W.screen() ? W.screen() : QGuiApplication::primaryScreen();
-  if (!Screen) return;
-  W.adjustSize();
-  QRect Frame = W.frameGeometry();
-  Frame.moveCenter(Screen->availableGeometry().center());
-  W.move(Frame.topLeft());
+// The owner a request names, else the window the user is working in.
+QWidget* OwnerWindow(TWindowHandle Owner) {
+  if (Owner) return static_cast<QWidget*>(Owner)->window();
+  if (QWidget* Modal = QApplication::activeModalWidget()) return Modal;
+  return QApplication::activeWindow();
 }
 
 QMessageBox::Icon IconOf(TMsgDlgType T) {
@@ -67,29 +64,10 @@ constexpr TButtonKind ButtonKinds[] = {
     {mbIgnore, mrIgnore, "無視", QMessageBox::AcceptRole},
 };
 
-// Centres a dialog over its owner's frame, halves truncated, once its size is final: the show
-// event comes after the layout has settled and before the window appears.
-class TCentreOver final : public QObject {
- public:
-  explicit TCentreOver(QWidget* Owner) : Owner_(Owner) {}
-  bool eventFilter(QObject* Object, QEvent* Event) override {
-    auto* W = qobject_cast<QWidget*>(Object);
-    if (Event->type() == QEvent::Show && W && W->isWindow() && Owner_) {
-      const QRect O = Owner_->frameGeometry();
-      const QSize D = W->frameGeometry().size();
-      W->move(O.left() + (O.width() - D.width()) / 2, O.top() + (O.height() - D.height()) / 2);
-    }
-    return false;
-  }
-
- private:
-  QPointer<QWidget> Owner_;
-};
-
 class TQtUi final : public IUiHost {
  public:
   int MessageBox(const TMessageRequest& R) override {
-    QMessageBox Box(ParentWindow());
+    QMessageBox Box(OwnerWindow(nullptr));
     Box.setWindowTitle(Q(R.Caption));
     Box.setText(Q(R.Text));
     Box.setIcon(IconOf(R.Type));
@@ -102,7 +80,8 @@ class TQtUi final : public IUiHost {
       if (K.Result == R.EscapeResult) Box.setEscapeButton(B);
     }
     if (Buttons.empty()) Box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    CentreOnScreen(Box);
+    // Boxes are centred on the screen, whoever owns them.
+    CentreWhenShown(&Box, nullptr);
     Box.exec();
     for (const auto& [B, Result] : Buttons)
       if (Box.clickedButton() == B) return Result;
@@ -110,7 +89,9 @@ class TQtUi final : public IUiHost {
   }
 
   bool OpenFiles(const TOpenFilesRequest& R, std::vector<std::string>& Files) override {
-    QFileDialog Dialog(ParentWindow(), Q(R.Title), Q(R.InitialDir));
+    QWidget* Owner = OwnerWindow(R.Owner);
+    QFileDialog Dialog(Owner, Q(R.Title), Q(R.InitialDir));
+    CentreWhenShown(&Dialog, Owner);
     Dialog.setNameFilter(Q(QtFileFilter(R.Filter)));
     Dialog.setFileMode(R.MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     Dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -121,12 +102,11 @@ class TQtUi final : public IUiHost {
   }
 
   bool SelectFolder(const TFolderRequest& R, std::string& Folder) override {
-    QWidget* Owner = R.Owner ? static_cast<QWidget*>(R.Owner)->window() : nullptr;
-    QFileDialog Dialog(Owner ? Owner : ParentWindow(), Q(R.Title), Q(R.InitialDir));
+    QWidget* Owner = OwnerWindow(R.Owner);
+    QFileDialog Dialog(Owner, Q(R.Title), Q(R.InitialDir));
     Dialog.setFileMode(QFileDialog::Directory);
     Dialog.setOption(QFileDialog::ShowDirsOnly);
-    TCentreOver Centre(Owner);
-    if (Owner) Dialog.installEventFilter(&Centre);
+    CentreWhenShown(&Dialog, Owner);
     if (Dialog.exec() != QDialog::Accepted) return false;
     const QStringList Chosen = Dialog.selectedFiles();
     if (Chosen.isEmpty() || Chosen.first().isEmpty()) return false;
@@ -134,10 +114,13 @@ class TQtUi final : public IUiHost {
     return true;
   }
 
-  bool ChooseColor(uint32_t& Color) override {
+  bool ChooseColor(uint32_t& Color, TWindowHandle Owner) override {
     // A TColor keeps red in its lowest byte.
-    QColor Initial(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
-    QColor C = QColorDialog::getColor(Initial, ParentWindow());
+    QWidget* Parent = OwnerWindow(Owner);
+    QColorDialog Dialog(QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF), Parent);
+    CentreWhenShown(&Dialog, Parent);
+    if (Dialog.exec() != QDialog::Accepted) return false;
+    const QColor C = Dialog.selectedColor();
     if (!C.isValid()) return false;
     Color = static_cast<uint32_t>(C.red()) | (static_cast<uint32_t>(C.green()) << 8) |
             (static_cast<uint32_t>(C.blue()) << 16);
@@ -145,11 +128,15 @@ class TQtUi final : public IUiHost {
   }
 
   bool InputQuery(const TInputRequest& R, std::string& Value) override {
-    bool Ok = false;
-    QString V = QInputDialog::getText(ParentWindow(), Q(R.Caption), Q(R.Prompt), QLineEdit::Normal,
-                                      Q(Value), &Ok);
-    if (!Ok) return false;
-    Value = S(V);
+    QWidget* Owner = OwnerWindow(R.Owner);
+    QInputDialog Dialog(Owner);
+    Dialog.setInputMode(QInputDialog::TextInput);
+    Dialog.setWindowTitle(Q(R.Caption));
+    Dialog.setLabelText(Q(R.Prompt));
+    Dialog.setTextValue(Q(Value));
+    CentreWhenShown(&Dialog, Owner);
+    if (Dialog.exec() != QDialog::Accepted) return false;
+    Value = S(Dialog.textValue());
     return true;
   }
 
@@ -187,6 +174,16 @@ void InstallQtUi() {
   QCoreApplication::setApplicationVersion(
       QStringLiteral("%1.%2.%3.%4").arg(V[0]).arg(V[1]).arg(V[2]).arg(V[3]));
   SetUi(&Host);
+}
+
+bool InstallQtTranslations() {
+  // The interface is Japanese whatever the desktop's language, and so are Qt's own dialogs.
+  static QTranslator Translator;
+  QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+  if (!Translator.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    return false;
+  QCoreApplication::installTranslator(&Translator);
+  return true;
 }
 
 std::string QtFileFilter(const std::string& Filter) {

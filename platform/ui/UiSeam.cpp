@@ -15,7 +15,7 @@ class TDefaultUi final : public IUiHost {
   int MessageBox(const TMessageRequest& R) override { return R.EscapeResult; }
   bool OpenFiles(const TOpenFilesRequest&, std::vector<std::string>&) override { return false; }
   bool SelectFolder(const TFolderRequest&, std::string&) override { return false; }
-  bool ChooseColor(uint32_t&) override { return false; }
+  bool ChooseColor(uint32_t&, TWindowHandle) override { return false; }
   bool InputQuery(const TInputRequest&, std::string&) override { return false; }
   bool Launch(const std::vector<std::string>& Argv, bool Wait, int* ExitCode) override {
     return LaunchProcess(Argv, Wait, ExitCode);
@@ -69,7 +69,10 @@ bool TScriptedUi::SelectFolder(const TFolderRequest& R, std::string& Folder) {
   return Answer(FolderAnswers, Folder);
 }
 
-bool TScriptedUi::ChooseColor(uint32_t& Color) { return Answer(ColorAnswers, Color); }
+bool TScriptedUi::ChooseColor(uint32_t& Color, TWindowHandle Owner) {
+  ColorOwners.push_back(Owner);
+  return Answer(ColorAnswers, Color);
+}
 
 bool TScriptedUi::InputQuery(const TInputRequest& R, std::string& Value) {
   InputRequests.push_back(R);

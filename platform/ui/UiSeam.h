@@ -44,17 +44,19 @@ struct TOpenFilesRequest {
   std::string Filter;        // "text|pattern|text|pattern"
   std::string InitialDir;
   bool MultiSelect = true;
+  TWindowHandle Owner = nullptr;  // the dialog is centred over this window (null: the active one)
 };
 
 struct TFolderRequest {
   std::string Title;
   std::string InitialDir;
-  TWindowHandle Owner = nullptr;  // the dialog is centred over this window's frame when given
+  TWindowHandle Owner = nullptr;  // the dialog is centred over this window (null: the active one)
 };
 
 struct TInputRequest {
   std::string Caption;
   std::string Prompt;
+  TWindowHandle Owner = nullptr;  // the box is centred over this window (null: the active one)
 };
 
 class IUiHost {
@@ -65,7 +67,8 @@ class IUiHost {
   // Each returns false when the user cancels.
   virtual bool OpenFiles(const TOpenFilesRequest& R, std::vector<std::string>& Files) = 0;
   virtual bool SelectFolder(const TFolderRequest& R, std::string& Folder) = 0;
-  virtual bool ChooseColor(uint32_t& Color) = 0;  // a TColor, 0x00BBGGRR
+  // Color is a TColor, 0x00BBGGRR; the dialog is centred over Owner (null: the active window).
+  virtual bool ChooseColor(uint32_t& Color, TWindowHandle Owner) = 0;
   virtual bool InputQuery(const TInputRequest& R, std::string& Value) = 0;
   // Starts a program with an argument vector (never a shell line). With Wait, waits for its end
   // and gives its exit code. False when it could not be started.
@@ -98,6 +101,7 @@ class TScriptedUi : public IUiHost {
   std::vector<TOpenFilesRequest> OpenFilesRequests;
   std::vector<TFolderRequest> FolderRequests;
   std::vector<TInputRequest> InputRequests;
+  std::vector<TWindowHandle> ColorOwners;
   std::vector<std::vector<std::string>> Launches;
   std::vector<TCursor> Cursors;
   std::vector<TWindowHandle> Raised;
@@ -106,7 +110,7 @@ class TScriptedUi : public IUiHost {
   int MessageBox(const TMessageRequest& R) override;
   bool OpenFiles(const TOpenFilesRequest& R, std::vector<std::string>& Files) override;
   bool SelectFolder(const TFolderRequest& R, std::string& Folder) override;
-  bool ChooseColor(uint32_t& Color) override;
+  bool ChooseColor(uint32_t& Color, TWindowHandle Owner) override;
   bool InputQuery(const TInputRequest& R, std::string& Value) override;
   bool Launch(const std::vector<std::string>& Argv, bool Wait, int* ExitCode) override;
   void SetCursor(TCursor C) override;

@@ -6,6 +6,8 @@
 #include <QWindow>
 #include <atomic>
 
+#include "platform/ui/WindowPlacement.h"
+
 namespace mq {
 
 namespace {
@@ -26,11 +28,12 @@ class TQtWindows final : public IWindowSeam {
   }
   bool WindowRect(TWindowHandle W, TScreenRect& R) override {
     if (!W) return false;
-    R = FromQt(WidgetOf(W)->frameGeometry());
+    // A window not framed yet is measured with the frame it is going to get.
+    R = FromQt(ExpectedFrameGeometry(WidgetOf(W)));
     return true;
   }
   void MoveWindow(TWindowHandle W, int Left, int Top) override {
-    if (W) WidgetOf(W)->move(Left, Top);
+    if (W) MoveFrameTo(WidgetOf(W), QPoint(Left, Top));
   }
   void EnableWindow(TWindowHandle W, bool Enable) override {
     if (W) WidgetOf(W)->setEnabled(Enable);
@@ -65,6 +68,16 @@ IWindowSeam& WindowSeam() {
 IWindowSeam* SetWindowSeam(IWindowSeam* Seam) {
   IWindowSeam* Old = Current.exchange(Seam);
   return Old ? Old : &DefaultSeam();
+}
+
+void CentredOver(const TScreenRect& Owner, int Width, int Height, const TScreenRect& Area, int& Left,
+                 int& Top) {
+  const auto Fit = [](int Start, int Size, int AreaStart, int AreaEnd) {
+    if (Start + Size > AreaEnd) Start = AreaEnd - Size;
+    return Start < AreaStart ? AreaStart : Start;
+  };
+  Left = Fit(Owner.Left + (Owner.Width() - Width) / 2, Width, Area.Left, Area.Right);
+  Top = Fit(Owner.Top + (Owner.Height() - Height) / 2, Height, Area.Top, Area.Bottom);
 }
 
 bool TScriptedWindows::ScreenAreas(TScreenRect& S, TScreenRect& A) {

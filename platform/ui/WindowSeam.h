@@ -18,6 +18,12 @@ struct TScreenRect {
   bool operator==(const TScreenRect&) const = default;
 };
 
+// The top-left corner that centres a frame of Width x Height over Owner (halves truncated toward
+// zero), moved the least that keeps it inside Area; a frame wider or higher than Area starts at
+// Area's left or top edge, so that its caption stays reachable.
+void CentredOver(const TScreenRect& Owner, int Width, int Height, const TScreenRect& Area, int& Left,
+                 int& Top);
+
 // The class library's shift state as a set of bits (mouse buttons included).
 enum TShiftStateBits : unsigned {
   ssShift = 1u << 0, ssAlt = 1u << 1, ssCtrl = 1u << 2, ssLeft = 1u << 3, ssRight = 1u << 4,

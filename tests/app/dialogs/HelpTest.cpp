@@ -167,5 +167,19 @@ TEST_F(Help, EveryPageOfTheProgramIsThereAndLinksOnlyToPagesThatAre) {
   }
 }
 
+// The pages name the menus and buttons as the user sees them on the screen: without the "&"
+// that marks their mnemonic in the program's captions ("作成 (B)", not "作成 (&B)").
+TEST_F(Help, PagesShowCaptionsAsTheUserSeesThem) {
+  const QRegularExpression Marker(QStringLiteral("&[A-Za-z0-9]"));
+  for (const char* Page : {"1000.htm", "1010.htm", "1020.htm", "1030.htm", "1040.htm", "1050.htm", "notfound.htm"}) {
+    ShowHelpDocument(nullptr, kHelp + Page, "");
+    const QString Text = HelpForm()->WebBrowser->toPlainText();
+    const QRegularExpressionMatch M = Marker.match(Text);
+    EXPECT_FALSE(M.hasMatch()) << Page << ": " << Text.mid(std::max<qsizetype>(0, M.capturedStart() - 12), 24).toStdString();
+  }
+  ShowHelpDocument(nullptr, kHelp + "1000.htm", "");
+  EXPECT_TRUE(HelpForm()->WebBrowser->toPlainText().contains(QString::fromUtf8("作成 (B)")));
+}
+
 }  // namespace
 }  // namespace mq

@@ -245,5 +245,22 @@ TEST_F(CommandsTest, TheAboutBoxNamesVersionPlatformAndFolder) {
   EXPECT_NE(Lines.find("\nPath : " + ApplicationDir(false)), std::string::npos) << Lines;
 }
 
+// The colour and file dialogs go over the window whichever command opens them: the menu's colour
+// input and the panel's double click ask alike.
+TEST_F(CommandsTest, TheWindowOwnsItsDialogsWhicheverCommandOpensThem) {
+  TfrmMain& W = Open();
+  W.InputColorClick(0);
+  W.PanelColorDblClick(W.pnlFrameColor);
+  W.PickColor(W.pnlSnapColor);
+  W.AppendFile();
+  ASSERT_EQ(Ui.InputRequests.size(), 2u);
+  EXPECT_EQ(Ui.InputRequests[0].Owner, static_cast<TWindowHandle>(&W));
+  EXPECT_EQ(Ui.InputRequests[1].Owner, static_cast<TWindowHandle>(&W));
+  EXPECT_EQ(Ui.InputRequests[0].Caption, Ui.InputRequests[1].Caption);
+  EXPECT_EQ(Ui.ColorOwners, std::vector<TWindowHandle>{&W});
+  ASSERT_EQ(Ui.OpenFilesRequests.size(), 1u);
+  EXPECT_EQ(Ui.OpenFilesRequests[0].Owner, static_cast<TWindowHandle>(&W));
+}
+
 }  // namespace
 }  // namespace mq::test

@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <functional>
 
 #include "platform/ui/QtUi.h"
 #include "platform/ui/UiSeam.h"
+#include "platform/ui/WindowSeam.h"
 
 namespace mq {
 namespace {
@@ -26,7 +30,7 @@ TEST(UiSeam, DefaultHostAnswersWithoutWindows) {
   uint32_t Color = 0x123456;
   EXPECT_FALSE(H.OpenFiles({}, Files));
   EXPECT_FALSE(H.SelectFolder({}, Folder));
-  EXPECT_FALSE(H.ChooseColor(Color));
+  EXPECT_FALSE(H.ChooseColor(Color, nullptr));
   EXPECT_FALSE(H.InputQuery({}, Folder));
   EXPECT_EQ(Files, std::vector<std::string>{"kept"});
   EXPECT_EQ(Folder, "kept");
@@ -67,6 +71,29 @@ TEST(UiSeam, ScriptedHostAnswersInOrderAndRecords) {
   EXPECT_EQ(Script.Raised, std::vector<TWindowHandle>{&Window});
   SetUi(Old);
   EXPECT_NE(&Ui(), &Script);
+}
+
+// Centred over the owner, halves truncated toward zero, and moved the least into the work area; a
+// frame larger than the area keeps its caption corner inside.
+TEST(UiSeam, CentredFramesStayInsideTheWorkArea) {
+  const TScreenRect Area{0, 30, 1024, 768};
+  struct Case {
+    TScreenRect Owner;
+    int Width, Height, Left, Top;
+  } Cases[] = {
+      {{100, 100, 637, 635}, 319, 129, 209, 303},   // room: centred
+      {{100, 100, 637, 635}, 320, 130, 208, 302},   // odd differences truncate
+      {{4, -15, 541, 520}, 638, 430, 0, 37},        // wider than its owner at the left edge
+      {{900, 700, 1000, 760}, 317, 108, 707, 660},  // at the right and bottom edges
+      {{-300, -300, -100, -100}, 200, 100, 0, 30},  // owner off the screen
+      {{0, 30, 1024, 768}, 1100, 900, 0, 30},       // larger than the area
+  };
+  for (const Case& C : Cases) {
+    int Left = -1, Top = -1;
+    CentredOver(C.Owner, C.Width, C.Height, Area, Left, Top);
+    EXPECT_EQ(Left, C.Left) << C.Owner.Left << "," << C.Owner.Top;
+    EXPECT_EQ(Top, C.Top) << C.Owner.Left << "," << C.Owner.Top;
+  }
 }
 
 TEST(UiSeam, OpenFileFiltersBecomeQtLists) {
@@ -192,6 +219,100 @@ TEST(UiSeam, QtFolderDialogIsCentredOverItsOwner) {
   WhenModal<QFileDialog>(Inspect);
   EXPECT_TRUE(Ui().SelectFolder(R, Folder));
   EXPECT_EQ(Folder, Start.toStdString());
+}
+
+// Where a dialog of the host that Open shows lands, as its frame; it is then cancelled.
+template <class T>
+QRect FrameOf(const std::function<void()>& Open) {
+  QRect Frame;
+  WhenModal<T>([&](T* Dialog) {
+    Frame = Dialog->frameGeometry();
+    Dialog->reject();
+  });
+  Open();
+  return Frame;
+}
+
+// The open-file, folder, colour and input dialogs go over the window that asks for them, in the
+// middle of its frame (halves truncated) where there is room, and never beyond the work area of
+// its screen (a wide dialog over a window at the screen's edge).
+TEST(UiSeam, QtDialogsAreCentredOverTheirOwnerInsideTheWorkArea) {
+  TQtHost Host;
+  QWidget Owner;
+  Owner.show();
+  const QRect Area = Owner.screen()->availableGeometry();
+  const std::vector<std::pair<const char*, std::function<QRect()>>> Dialogs = {
+      {"files", [&] {
+         return FrameOf<QFileDialog>([&] {
+           TOpenFilesRequest R;
+           R.Owner = &Owner;
+           std::vector<std::string> Files;
+           Ui().OpenFiles(R, Files);
+         });
+       }},
+      {"folder", [&] {
+         return FrameOf<QFileDialog>([&] {
+           TFolderRequest R;
+           R.Owner = &Owner;
+           std::string Folder;
+           Ui().SelectFolder(R, Folder);
+         });
+       }},
+      {"colour", [&] {
+         return FrameOf<QColorDialog>([&] {
+           uint32_t Color = 0x0000FF;
+           Ui().ChooseColor(Color, &Owner);
+         });
+       }},
+      {"input", [&] {
+         return FrameOf<QInputDialog>([&] {
+           TInputRequest R;
+           R.Caption = "枠線の色";
+           R.Prompt = "16進数でRGB値を入力して下さい。";
+           R.Owner = &Owner;
+           std::string Value = "202020";
+           Ui().InputQuery(R, Value);
+         });
+       }},
+  };
+  for (const auto& [Name, Open] : Dialogs) {
+    SCOPED_TRACE(Name);
+    // Room all round: centred over the owner.
+    Owner.setGeometry(Area.adjusted(41, 57, -40, -58));
+    QCoreApplication::processEvents();
+    QRect Frame = Open();
+    const QRect O = Owner.frameGeometry();
+    ASSERT_TRUE(Frame.isValid());
+    ASSERT_LE(Frame.width(), O.width());
+    ASSERT_LE(Frame.height(), O.height());
+    EXPECT_EQ(Frame.topLeft(), QPoint(O.left() + (O.width() - Frame.width()) / 2,
+                                        O.top() + (O.height() - Frame.height()) / 2));
+    // A small owner in a corner: the dialog is wider than it and stays inside the work area.
+    for (const QPoint Corner : {Area.topLeft(), Area.bottomRight() - QPoint(150, 100)}) {
+      Owner.setGeometry(QRect(Corner, QSize(150, 100)));
+      QCoreApplication::processEvents();
+      Frame = Open();
+      EXPECT_TRUE(Area.contains(Frame)) << Frame.x() << "," << Frame.y() << " " << Frame.width() << "x"
+                                        << Frame.height();
+    }
+  }
+}
+
+// Qt's own dialogs speak Japanese, as the rest of the interface does.
+TEST(UiSeam, QtDialogsSpeakJapanese) {
+  TQtHost Host;
+  ASSERT_TRUE(InstallQtTranslations());
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QString::fromUtf8("アドレス:"));
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8("キャンセル"));
+  QString Title;
+  WhenModal<QColorDialog>([&](QColorDialog* Dialog) {
+    Title = Dialog->windowTitle();
+    Dialog->reject();
+  });
+  uint32_t Color = 0;
+  EXPECT_FALSE(Ui().ChooseColor(Color, nullptr));
+  EXPECT_EQ(Title, QString::fromUtf8("色を選択"));
+  EXPECT_EQ(QLocale().language(), QLocale::Japanese);
 }
 
 }  // namespace
