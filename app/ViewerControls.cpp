@@ -1,6 +1,10 @@
 #include "app/ViewerControls.h"
 
 #include <QContextMenuEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QSizeGrip>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -219,6 +223,52 @@ bool TViewerScrollBox::viewportEvent(QEvent* E) {
 
 void TViewerScrollBox::wheelEvent(QWheelEvent* E) { E->ignore(); }
 void TViewerScrollBox::keyPressEvent(QKeyEvent* E) { E->ignore(); }
+
+// ---- TViewerStatusBar ----
+
+TViewerStatusBar::TViewerStatusBar(QWidget* Parent) : QFrame(Parent), Grip_(new QSizeGrip(this)) {
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+QLabel* TViewerStatusBar::AddPanel(const QString& Text, int Width, Qt::Alignment Align) {
+  auto* Panel = new QLabel(Text, this);
+  Panel->setFrameShape(QFrame::Panel);
+  Panel->setFrameShadow(QFrame::Sunken);
+  Panel->setAlignment(Align | Qt::AlignVCenter);
+  Panels_.emplace_back(Panel, Width);
+  Grip_->raise();
+  PlacePanels();
+  return Panel;
+}
+
+QSize TViewerStatusBar::sizeHint() const {
+  int Width = 0;
+  for (const auto& [Panel, W] : Panels_) Width += W;
+  return QSize(Width, fontMetrics().height() + 7);
+}
+
+void TViewerStatusBar::resizeEvent(QResizeEvent* E) {
+  QFrame::resizeEvent(E);
+  PlacePanels();
+}
+
+void TViewerStatusBar::PlacePanels() {
+  const int H = height();
+  int Left = 0;
+  for (size_t I = 0; I < Panels_.size(); ++I) {
+    auto [Panel, W] = Panels_[I];
+    if (I + 1 == Panels_.size()) W = std::max(W, width() - Left);
+    Panel->setGeometry(Left, 2, W - 2, H - 2);
+    Left += W;
+  }
+  const QSize G = Grip_->sizeHint();
+  Grip_->setGeometry(width() - G.width(), H - G.height(), G.width(), G.height());
+}
+
+bool PopupClosedByClickOn(const QWidget* Area) {
+  if (!Area || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) return false;
+  return Area->rect().contains(Area->mapFromGlobal(QCursor::pos()));
+}
 
 int WheelNotches(int AngleDelta, int& Rest) {
   Rest += AngleDelta;

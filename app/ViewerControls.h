@@ -7,14 +7,19 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QFrame>
 #include <QImage>
 #include <QRect>
 #include <QWidget>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "platform/graphics/Graphics.h"
 
+class QLabel;
 class QPainter;
+class QSizeGrip;
 
 namespace mq {
 
@@ -122,6 +127,30 @@ class TViewerScrollBox : public QAbstractScrollArea {
   bool Updating_ = false;
   bool LeftDown_ = false;
 };
+
+// A status bar of panels of fixed widths side by side from the left, the last one reaching to
+// the right edge, with a size grip. A window narrower than the panels cuts them off at its
+// edge instead of squeezing them together.
+class TViewerStatusBar : public QFrame {
+  Q_OBJECT
+ public:
+  explicit TViewerStatusBar(QWidget* Parent = nullptr);
+  QLabel* AddPanel(const QString& Text, int Width, Qt::Alignment Align);
+  QSize sizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* E) override;
+
+ private:
+  void PlacePanels();
+  std::vector<std::pair<QLabel*, int>> Panels_;
+  QSizeGrip* Grip_;
+};
+
+// Whether a popup menu that is closing was closed by a press of the left button over Area. Qt
+// on Linux keeps that press from the window under the menu, where the picture windows count it
+// as the click that follows their popup; they ask this when the menu hides.
+bool PopupClosedByClickOn(const QWidget* Area);
 
 // Whole notches of a wheel event, keeping the remainder of fine-grained wheels in Rest; positive
 // for the wheel turned away from the user.

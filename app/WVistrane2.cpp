@@ -1,13 +1,13 @@
 #include "app/WVistrane2.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShowEvent>
-#include <QStatusBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
@@ -196,20 +196,14 @@ TfrmSimple::TfrmSimple(QWidget* Owner)
   ScrollBox->SetContent(PaintBox);
   PaintBox->OnPaint = [this](TWidgetCanvas& C) { PaintBoxPaint(C); };
 
-  StatusBar = new QStatusBar(this);
+  StatusBar = new TViewerStatusBar(this);
   const struct {
     const char* Text;
     int Width;
-    bool Centred;
-  } Panels[5] = {{"F5 : 拡大", 55, true}, {"F6 : 伸縮", 55, true}, {"F7 : 全画面", 68, true}, {"", 120, true}, {"", 50, false}};
-  for (int I = 0; I < 5; ++I) {
-    auto* Panel = new QLabel(QString::fromUtf8(Panels[I].Text), StatusBar);
-    Panel->setMinimumWidth(0);
-    if (I < 4) Panel->setFixedWidth(Panels[I].Width);
-    if (Panels[I].Centred) Panel->setAlignment(Qt::AlignCenter);
-    StatusBar->addWidget(Panel, I == 4 ? 1 : 0);
-    StatusPanels[I] = Panel;
-  }
+  } Panels[5] = {{"F5 : 拡大", 55}, {"F6 : 伸縮", 55}, {"F7 : 全画面", 68}, {"", 120}, {"", 50}};
+  for (int I = 0; I < 5; ++I)
+    StatusPanels[I] = StatusBar->AddPanel(QString::fromUtf8(Panels[I].Text), Panels[I].Width,
+                                          I < 4 ? Qt::AlignHCenter : Qt::AlignLeft);
   Layout->addWidget(StatusBar);
 
   connect(mStretch, &QAction::triggered, this, [this] { Handle([&] { mStretchClick(); }); });
@@ -224,6 +218,10 @@ TfrmSimple::TfrmSimple(QWidget* Owner)
   connect(mtest, &QAction::triggered, this, [this] { mtestClick(); });
   connect(mView, &QMenu::aboutToShow, this, [this] { MenuPopup(false); });
   connect(mPopupMenu, &QMenu::aboutToShow, this, [this] { MenuPopup(true); });
+  // The press that closed the popup over the picture was that click (see PopupClosedByClickOn).
+  connect(mPopupMenu, &QMenu::aboutToHide, this, [this] {
+    if (PopupClosedByClickOn(ScrollBox->viewport())) FPopupShown = false;
+  });
   auto Popup = [this](const QPoint& Global) { mPopupMenu->popup(Global); };
   connect(PaintBox, &TViewerPaintBox::popupRequested, this, Popup);
   connect(ScrollBox, &TViewerScrollBox::popupRequested, this, Popup);
@@ -357,15 +355,33 @@ void TfrmSimple::showEvent(QShowEvent* E) {
   Ui().SetCursor(TCursor::crDefault);
 }
 
-// The menu bar lies inside this widget, and the frame around it is the window manager's: it is
-// known only once the window has been shown, and counts as nothing before.
+namespace {
+
+// The frame the window manager puts around a window: known for a window once it has been
+// shown; before that, the frame of another window of the program stands in for it.
+QSize WindowFrame(const QWidget* Window) {
+  const QSize Own = Window->frameGeometry().size() - Window->geometry().size();
+  if (!Own.isNull()) return Own;
+  QList<QWidget*> Others = QApplication::topLevelWidgets();
+  Others.prepend(QApplication::activeWindow());
+  for (const QWidget* W : Others) {
+    if (!W || W == Window || !W->isVisible() || (W->windowFlags() & Qt::FramelessWindowHint)) continue;
+    const QSize Frame = W->frameGeometry().size() - W->geometry().size();
+    if (!Frame.isNull()) return Frame;
+  }
+  return QSize(0, 0);
+}
+
+}  // namespace
+
+// The menu bar lies inside this widget, the frame around it is the window manager's.
 void TfrmSimple::SizeViewerWindow(int32_t W, int32_t H) {
   int32_t ClientWidth = 320, ClientHeight = 240;
   if (ViewerSucceeded) {
     ClientWidth = W;
     ClientHeight = static_cast<int32_t>(std::min<int64_t>(int64_t{H} + StatusBar->sizeHint().height(), INT32_MAX));
   }
-  const QSize Frame = frameGeometry().size() - geometry().size();
+  const QSize Frame = WindowFrame(this);
   // A menu bar narrower than its items wraps them into more rows.
   const int32_t MenuHeight =
       mMainMenu->hasHeightForWidth() ? mMainMenu->heightForWidth(ClientWidth) : mMainMenu->sizeHint().height();

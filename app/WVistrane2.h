@@ -27,13 +27,13 @@ class QAction;
 class QLabel;
 class QMenu;
 class QMenuBar;
-class QStatusBar;
 
 namespace mq {
 
 class TPxDIB;
 class TViewerPaintBox;
 class TViewerScrollBox;
+class TViewerStatusBar;
 class TWidgetCanvas;
 
 MQ_DECLARE_EXCEPTION(EQVTypeVistrane, Exception);
@@ -120,7 +120,7 @@ class TfrmSimple : public QDialog {
   QAction* pmClose = nullptr;
   TViewerScrollBox* ScrollBox = nullptr;
   TViewerPaintBox* PaintBox = nullptr;
-  QStatusBar* StatusBar = nullptr;
+  TViewerStatusBar* StatusBar = nullptr;
   QLabel* StatusPanels[5] = {};  // the three keys, the picture information, an empty panel
 
   // Raises EQVTypeVistrane "不正なファイル名です。" for an empty name or one that names no file.

@@ -7,7 +7,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
-#include <QStatusBar>
 
 #include "app/UVistrane2.h"
 #include "app/ViewerControls.h"
