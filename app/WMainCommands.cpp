@@ -9,6 +9,7 @@
 #include <QScrollBar>
 
 #include "app/MqWidgets.h"
+#include "app/UVistrane2.h"
 #include "app/VmEdit.h"
 #include "app/WAboutEx.h"
 #include "app/WHelpDoc.h"
@@ -176,8 +177,9 @@ void TfrmMain::lbGammaDblClick() { udGamma->SetPosition(0); }
 void TfrmMain::ViewSelectFile(QWidget* Focused) {
   if (Focused != ListBox || ListBox->count() == 0) return;
   if (SelectedRows().size() == 1 && ListBox->currentRow() >= 0) {
-    LogFmt(llEvent, "Viewing : %s", {ItemPath(ListBox->currentRow())});
-    // The picture viewer comes later; until then viewing is only logged.
+    const std::string Path = ItemPath(ListBox->currentRow());
+    LogFmt(llEvent, "Viewing : %s", {Path});
+    ViewPictureFile(Path);
   } else {
     WarningBox(MessageText(920));
   }

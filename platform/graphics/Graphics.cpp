@@ -13,6 +13,7 @@ TColor ColorToRGB(TColor Color) {
   if (Color >= 0) return Color & 0xFFFFFF;
   // System colours of a plain light scheme; there is no colour scheme to ask.
   switch (Color & 0xFF) {
+    case 1: return clBlack;    // desktop: black, the default of Linux desktops
     case 5: return clWhite;    // window
     case 8: return clBlack;    // window text
     case 15: return 0xF0F0F0;  // button face

@@ -44,6 +44,7 @@ constexpr TColor clDefault = 0x20000000;
 constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000F);
 constexpr TColor clWindow = static_cast<TColor>(0xFF000005);
 constexpr TColor clWindowText = static_cast<TColor>(0xFF000008);
+constexpr TColor clBackground = static_cast<TColor>(0xFF000001);  // the desktop
 
 inline constexpr uint8_t GetRValue(int32_t C) { return static_cast<uint8_t>(C & 0xFF); }
 inline constexpr uint8_t GetGValue(int32_t C) { return static_cast<uint8_t>((C >> 8) & 0xFF); }

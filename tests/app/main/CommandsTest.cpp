@@ -130,7 +130,8 @@ TEST_F(CommandsTest, ViewingNeedsExactlyOneSelectedFile) {
   W.ListBox->setCurrentRow(1, QItemSelectionModel::Select);
   Ui.Messages.clear();
   W.FormKeyDown(Qt::Key_Return, Qt::ShiftModifier, W.ListBox);
-  EXPECT_TRUE(Ui.Messages.empty());
+  // One selected: the viewer is asked for it, and finds no such file.
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"ファイルが見つかりません。\n/b.png"});
   // With names only, a click on one item shows its folder.
   W.chkFileNameOnly->setChecked(true);
   W.ListBoxClick();
