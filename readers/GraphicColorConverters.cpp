@@ -89,11 +89,13 @@ inline uint16_t Component(const uint8_t* P, bool Swap, const uint8_t* Gamma) {
   }
 }
 
-// Where the colour samples of a pixel go: byte offsets of red, green and blue.
+// Where the colour samples of a target pixel go: byte offsets of red, green and blue, and the
+// step to the next pixel (over an alpha sample the converter may not write).
 struct TTargetOrder {
-  size_t R, G, B;
-  TTargetOrder(bool BlueFirst, int BytesPerSample)
-      : R((BlueFirst ? 2 : 0) * BytesPerSample), G(BytesPerSample), B((BlueFirst ? 0 : 2) * BytesPerSample) {}
+  size_t R, G, B, Step;
+  TTargetOrder(bool BlueFirst, int BytesPerSample, bool Alpha)
+      : R((BlueFirst ? 2 : 0) * BytesPerSample), G(BytesPerSample),
+        B((BlueFirst ? 0 : 2) * BytesPerSample), Step((Alpha ? 4 : 3) * BytesPerSample) {}
 };
 
 }  // namespace
@@ -108,15 +110,14 @@ void TColorManager::ConvertRowColor(const TRowArgs& A, bool SourceBlueFirst, boo
   const int RI = SourceBlueFirst ? 2 : 0;
   const int BI = SourceBlueFirst ? 0 : 2;
   const bool CopyAlpha = SourceHasAlpha_ && TargetHasAlpha_;
-  const size_t TStep = static_cast<size_t>(TargetHasAlpha_ ? 4 : 3) * TBytes;
-  const TTargetOrder O(TargetBlueFirst, TBytes);
+  const TTargetOrder O(TargetBlueFirst, TBytes, TargetHasAlpha_);
   const size_t AlphaAt = static_cast<size_t>(3) * TBytes;
   const bool Swap = (SourceOptions & coSwapBytes) != 0;
   const uint8_t* Gamma = (TargetOptions & coGammaCorrect) ? GammaTable_.data() : nullptr;
   WithDepths(SourceBitsPerSample_, TargetBitsPerSample_, [&]<int SB, int TB>() {
     size_t Off = 0;
     ForEachPixel(A.Count, A.Mask, [&](uint32_t I) {
-      uint8_t* T = A.Target + static_cast<size_t>(I) * TStep;
+      uint8_t* T = A.Target + static_cast<size_t>(I) * O.Step;
       Put<TB>(T + O.R, Component<SB, TB>(W.P[RI] + Off, Swap, Gamma));
       Put<TB>(T + O.G, Component<SB, TB>(W.P[1] + Off, Swap, Gamma));
       Put<TB>(T + O.B, Component<SB, TB>(W.P[BI] + Off, Swap, Gamma));
@@ -158,12 +159,11 @@ inline uint16_t CmykComponent(const uint8_t* X, const uint8_t* K) {
 void TColorManager::ConvertRowCmyk(const TRowArgs& A, bool TargetBlueFirst) {
   const int TBytes = TargetBitsPerSample_ / 8;
   const TSourceWalk W(A.Source, 4, SourceBitsPerSample_ / 8);
-  const size_t TStep = static_cast<size_t>(TargetHasAlpha_ ? 4 : 3) * TBytes;
-  const TTargetOrder O(TargetBlueFirst, TBytes);
+  const TTargetOrder O(TargetBlueFirst, TBytes, TargetHasAlpha_);
   WithDepths(SourceBitsPerSample_, TargetBitsPerSample_, [&]<int SB, int TB>() {
     size_t Off = 0;
     ForEachPixel(A.Count, A.Mask, [&](uint32_t I) {
-      uint8_t* T = A.Target + static_cast<size_t>(I) * TStep;
+      uint8_t* T = A.Target + static_cast<size_t>(I) * O.Step;
       const uint8_t* K = W.P[3] + Off;
       Put<TB>(T + O.R, CmykComponent<SB, TB>(W.P[0] + Off, K));
       Put<TB>(T + O.G, CmykComponent<SB, TB>(W.P[1] + Off, K));
@@ -192,8 +192,7 @@ void TColorManager::ConvertRowLab(const TRowArgs& A, bool TargetBlueFirst) {
   const int SBytes = SourceBitsPerSample_ / 8;
   const int TBytes = TargetBitsPerSample_ / 8;
   const TSourceWalk W(A.Source, 3, SBytes);
-  const size_t TStep = static_cast<size_t>(TargetHasAlpha_ ? 4 : 3) * TBytes;
-  const TTargetOrder O(TargetBlueFirst, TBytes);
+  const TTargetOrder O(TargetBlueFirst, TBytes, TargetHasAlpha_);
   const bool FullRangeL = (SourceOptions & coLabFullRangeL) != 0;
   const bool UnsignedAB = (SourceOptions & coLabUnsignedAB) != 0;
   const auto Sample = [SBytes](const uint8_t* P) -> long double {
@@ -226,7 +225,7 @@ void TColorManager::ConvertRowLab(const TRowArgs& A, bool TargetBlueFirst) {
     const uint8_t R = LabChannel(2.998L * X - 1.458L * Y - 0.541L * Z);
     const uint8_t G = LabChannel(-0.952L * X + 1.893L * Y + 0.059L * Z);
     const uint8_t B = LabChannel(0.099L * X - 0.198L * Y + 1.099L * Z);
-    uint8_t* T = A.Target + static_cast<size_t>(I) * TStep;
+    uint8_t* T = A.Target + static_cast<size_t>(I) * O.Step;
     if (TBytes == 1) {
       T[O.R] = R;
       T[O.G] = G;
@@ -255,8 +254,7 @@ inline uint16_t WordOf(long double V) {
 void TColorManager::ConvertRowYcc(const TRowArgs& A, bool TargetBlueFirst) {
   const int TBytes = TargetBitsPerSample_ / 8;
   const TSourceWalk W(A.Source, 3, SourceBitsPerSample_ / 8);
-  const size_t TStep = static_cast<size_t>(TargetHasAlpha_ ? 4 : 3) * TBytes;
-  const TTargetOrder O(TargetBlueFirst, TBytes);
+  const TTargetOrder O(TargetBlueFirst, TBytes, TargetHasAlpha_);
   const int32_t* CrR = CrToRedTable_.data();
   const int32_t* CbB = CbToBlueTable_.data();
   const int32_t* CrG = CrToGreenTable_.data();
@@ -264,7 +262,7 @@ void TColorManager::ConvertRowYcc(const TRowArgs& A, bool TargetBlueFirst) {
   WithDepths(SourceBitsPerSample_, TargetBitsPerSample_, [&]<int SB, int TB>() {
     size_t Off = 0;
     ForEachPixel(A.Count, A.Mask, [&](uint32_t I) {
-      uint8_t* T = A.Target + static_cast<size_t>(I) * TStep;
+      uint8_t* T = A.Target + static_cast<size_t>(I) * O.Step;
       const uint8_t* PY = W.P[0] + Off;
       const uint8_t* PCb = W.P[1] + Off;
       const uint8_t* PCr = W.P[2] + Off;

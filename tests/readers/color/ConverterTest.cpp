@@ -9,6 +9,7 @@
 
 #include "readers/GraphicColor.h"
 #include "readers/GraphicStrings.h"
+#include "tests/readers/CaseName.h"
 
 namespace mq {
 namespace {
@@ -220,13 +221,7 @@ TEST_P(ConverterTable, ConvertsTheRowAndStaysInside) {
   EXPECT_TRUE(B.GuardIntact());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ConverterTable, ::testing::ValuesIn(ConverterCases),
-                         [](const auto& Info) {
-                           std::string N = Info.param.Name;
-                           for (char& Ch : N)
-                             if (!isalnum(static_cast<unsigned char>(Ch))) Ch = '_';
-                           return N;
-                         });
+INSTANTIATE_TEST_SUITE_P(Rows, ConverterTable, ::testing::ValuesIn(ConverterCases), test::TCaseName());
 
 // Layouts and rows a hostile file can ask for: each raises before a byte moves.
 struct THostileCase {
@@ -302,13 +297,7 @@ TEST_P(HostileLayouts, RaiseAndLeaveTheTarget) {
   EXPECT_TRUE(B.GuardIntact());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, HostileLayouts, ::testing::ValuesIn(HostileCases),
-                         [](const auto& Info) {
-                           std::string N = Info.param.Name;
-                           for (char& Ch : N)
-                             if (!isalnum(static_cast<unsigned char>(Ch))) Ch = '_';
-                           return N;
-                         });
+INSTANTIATE_TEST_SUITE_P(Rows, HostileLayouts, ::testing::ValuesIn(HostileCases), test::TCaseName());
 
 TEST(Converters, OptionsRewrittenBetweenRowsCannotWidenTheSteps) {
   // A reader that sets the alpha bit on a three-sample layout after the first row must not make

@@ -28,28 +28,38 @@ TBytes Deflated(const TBytes& Data) {
   return Out;
 }
 
+// One Decode from the start of Packed into the start of Out (whole buffers unless sizes are
+// given); the two pointers as the decoder left them.
+struct TMoved {
+  const uint8_t* Source;
+  uint8_t* Dest;
+};
+TMoved DecodeOnce(TLZ77Decoder& D, const TBytes& Packed, TBytes& Out, int64_t PackedSize = -1,
+                  int64_t OutSize = -1) {
+  TMoved M{Packed.data(), Out.data()};
+  D.Decode(M.Source, M.Dest, PackedSize < 0 ? static_cast<int64_t>(Packed.size()) : PackedSize,
+           OutSize < 0 ? static_cast<int64_t>(Out.size()) : OutSize);
+  return M;
+}
+
 TEST(Inflate, WholeStreamAdvancesBothPointers) {
   const TBytes Data = Plain(5000, 1);
   const TBytes Packed = Deflated(Data);
   TLZ77Decoder D(Z_FINISH, false);
   D.DecodeInit();
   TBytes Out(Data.size() + 10, 0xEE);
-  const uint8_t* S = Packed.data();
-  uint8_t* Dest = Out.data();
-  D.Decode(S, Dest, static_cast<int64_t>(Packed.size()), static_cast<int64_t>(Data.size()));
+  const TMoved M = DecodeOnce(D, Packed, Out, -1, static_cast<int64_t>(Data.size()));
   EXPECT_EQ(D.ZLibResult(), Z_STREAM_END);
-  EXPECT_EQ(S, Packed.data() + Packed.size());
-  EXPECT_EQ(Dest, Out.data() + Data.size());
+  EXPECT_EQ(M.Source, Packed.data() + Packed.size());
+  EXPECT_EQ(M.Dest, Out.data() + Data.size());
   EXPECT_EQ(D.AvailableInput(), 0u);
   EXPECT_EQ(D.AvailableOutput(), 0u);
   EXPECT_EQ(TBytes(Out.begin(), Out.begin() + Data.size()), Data);
   for (size_t I = Data.size(); I < Out.size(); ++I) EXPECT_EQ(Out[I], 0xEE);
   // After the end of the stream nothing changes any more.
-  const uint8_t* S2 = Packed.data();
-  uint8_t* D2 = Out.data();
-  D.Decode(S2, D2, static_cast<int64_t>(Packed.size()), static_cast<int64_t>(Data.size()));
-  EXPECT_EQ(S2, Packed.data());
-  EXPECT_EQ(D2, Out.data());
+  const TMoved Again = DecodeOnce(D, Packed, Out);
+  EXPECT_EQ(Again.Source, Packed.data());
+  EXPECT_EQ(Again.Dest, Out.data());
   EXPECT_EQ(D.ZLibResult(), Z_STREAM_END);
   D.DecodeEnd();
 }
@@ -83,9 +93,7 @@ TEST(Inflate, AutoResetMakesEveryStripItsOwnStream) {
   for (const auto* Pair : {&A, &B, &A}) {
     const TBytes& Packed = Pair == &B ? PB : PA;
     TBytes Out(Pair->size());
-    const uint8_t* S = Packed.data();
-    uint8_t* Dest = Out.data();
-    D.Decode(S, Dest, static_cast<int64_t>(Packed.size()), static_cast<int64_t>(Out.size()));
+    DecodeOnce(D, Packed, Out);
     EXPECT_EQ(D.ZLibResult(), Z_STREAM_END);
     EXPECT_EQ(Out, *Pair);
   }
@@ -98,11 +106,9 @@ TEST(Inflate, ShortOutputStopsAtItsEnd) {
   TLZ77Decoder D(Z_PARTIAL_FLUSH, false);
   D.DecodeInit();
   TBytes Out(100 + 16, 0xEE);
-  const uint8_t* S = Packed.data();
-  uint8_t* Dest = Out.data();
-  D.Decode(S, Dest, static_cast<int64_t>(Packed.size()), 100);
+  const TMoved M = DecodeOnce(D, Packed, Out, -1, 100);
   EXPECT_EQ(D.ZLibResult(), Z_OK);
-  EXPECT_EQ(Dest, Out.data() + 100);
+  EXPECT_EQ(M.Dest, Out.data() + 100);
   EXPECT_EQ(D.AvailableOutput(), 0u);
   EXPECT_GT(D.AvailableInput(), 0u);
   EXPECT_EQ(TBytes(Out.begin(), Out.begin() + 100), TBytes(Data.begin(), Data.begin() + 100));
@@ -118,9 +124,7 @@ TEST(Inflate, DamagedAndTruncatedStreamsAreResultsNotExceptions) {
     TLZ77Decoder D(Z_FINISH, false);
     D.DecodeInit();
     TBytes Out(Data.size());
-    const uint8_t* S = Packed.data();
-    uint8_t* Dest = Out.data();
-    D.Decode(S, Dest, static_cast<int64_t>(Packed.size() / 2), static_cast<int64_t>(Out.size()));
+    DecodeOnce(D, Packed, Out, static_cast<int64_t>(Packed.size() / 2));
     EXPECT_EQ(D.ZLibResult(), Z_BUF_ERROR);
     D.DecodeEnd();
   }
@@ -130,9 +134,7 @@ TEST(Inflate, DamagedAndTruncatedStreamsAreResultsNotExceptions) {
     TLZ77Decoder D(Z_PARTIAL_FLUSH, Reset);
     D.DecodeInit();
     TBytes Out(Data.size());
-    const uint8_t* S = Packed.data();
-    uint8_t* Dest = Out.data();
-    D.Decode(S, Dest, static_cast<int64_t>(Packed.size()), static_cast<int64_t>(Out.size()));
+    DecodeOnce(D, Packed, Out);
     EXPECT_EQ(D.ZLibResult(), Z_DATA_ERROR);
     D.DecodeEnd();
   }
@@ -148,16 +150,13 @@ TEST(Inflate, ZlibRefusalsRaise) {
     EXPECT_EQ(E.Message(), rsLZ77Error);
   }
   // Decoding without a beginning is a result, not a crash.
-  TLZ77Decoder N(Z_PARTIAL_FLUSH, false);
-  const uint8_t In[4] = {0x78, 0x9C, 0, 0};
-  uint8_t Out[4];
-  const uint8_t* S = In;
-  uint8_t* Dest = Out;
-  N.Decode(S, Dest, 4, 4);
-  EXPECT_EQ(N.ZLibResult(), Z_STREAM_ERROR);
-  TLZ77Decoder R(Z_PARTIAL_FLUSH, true);
-  R.Decode(S, Dest, 4, 4);
-  EXPECT_EQ(R.ZLibResult(), Z_STREAM_ERROR);
+  const TBytes In = {0x78, 0x9C, 0, 0};
+  TBytes Out(4);
+  for (bool Reset : {false, true}) {
+    TLZ77Decoder N(Z_PARTIAL_FLUSH, Reset);
+    DecodeOnce(N, In, Out);
+    EXPECT_EQ(N.ZLibResult(), Z_STREAM_ERROR);
+  }
 }
 
 TEST(Inflate, LeftWithoutDecodeEndFreesItsState) {

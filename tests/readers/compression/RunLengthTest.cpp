@@ -10,6 +10,7 @@
 
 #include "readers/GraphicCompression.h"
 #include "readers/GraphicStrings.h"
+#include "tests/readers/CaseName.h"
 
 namespace mq {
 namespace {
@@ -138,13 +139,7 @@ TEST_P(RunLengthTable, DecodesWithinBothEnds) {
   EXPECT_EQ(Out, Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Decoders, RunLengthTable, ::testing::ValuesIn(DecodeCases),
-                         [](const auto& Info) {
-                           std::string N = Info.param.Name;
-                           for (char& Ch : N)
-                             if (!isalnum(static_cast<unsigned char>(Ch))) Ch = '_';
-                           return N;
-                         });
+INSTANTIATE_TEST_SUITE_P(Decoders, RunLengthTable, ::testing::ValuesIn(DecodeCases), test::TCaseName());
 
 TEST(RunLength, CutRowsFollowOneAnother) {
   // The reader decodes row after row from one buffer, each where the previous stopped.
@@ -218,13 +213,7 @@ TEST_P(TargaEncode, PacksAndDecodesBack) {
   EXPECT_EQ(S, Out.data() + Stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Targa, TargaEncode, ::testing::ValuesIn(EncodeCases),
-                         [](const auto& Info) {
-                           std::string N = Info.param.Name;
-                           for (char& Ch : N)
-                             if (!isalnum(static_cast<unsigned char>(Ch))) Ch = '_';
-                           return N;
-                         });
+INSTANTIATE_TEST_SUITE_P(Targa, TargaEncode, ::testing::ValuesIn(EncodeCases), test::TCaseName());
 
 TEST(TargaEncode, LongRowsRoundTripInPacketsOf128) {
   // 300 distinct pixels, then 300 equal ones, then a mix: every packet at most 128 pixels.
