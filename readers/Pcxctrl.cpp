@@ -57,7 +57,8 @@ bool TDecoder::SetSizes(TStream& Stream, const TPCXHeader& Header, int64_t RowBy
   const int64_t H = int64_t{Header.YMax} - Header.YMin + 1;
   const int64_t W = int64_t{Header.XMax} - Header.XMin + 1;
   const int64_t Row = (RowBytes + 3) / 4 * 4;
-  if (!ReaderLimits::PictureFits(W, H, Header.Planes == 4 ? 4 : 8)) return false;
+  // A row without bytes cannot hold the width either.
+  if (RowBytes < 1 || !ReaderLimits::PictureFits(W, H, Header.Planes == 4 ? 4 : 8)) return false;
   if (Row * H > ReaderLimits::MaxBitmapBytes) return false;
   // Every row starts a run of its own and a run gives at most 63 bytes, so the data must hold at
   // least two bytes per 63 of every row: a file that claims more rows than its data can fill

@@ -207,6 +207,7 @@ TEST(TPCXBitmap, HostileFilesFailWithoutHangingOrOverrunning) {
   Cases.push_back({"larger than a bitmap may be", Spec256(30000, 30000, 60000, std::vector<uint8_t>(64, 0xFF)), false});
   Cases.push_back({"more rows than the data can fill", Spec256(6000, 6000, 6000, std::vector<uint8_t>(2000, 0xFF)), false});
   Cases.push_back({"header only", Spec256(4, 4, 4, {}), false});
+  Cases.push_back({"no bytes per line", Spec256(2, 2, 0, std::vector<uint8_t>(900, 7)), false});
   for (const Case& C : Cases) {
     const std::vector<uint8_t> Bytes = BuildPcx(C.Spec);
     TReadOnlyMemoryStream S(Bytes.data(), int64_t(Bytes.size()));
