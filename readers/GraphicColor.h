@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <vector>
@@ -79,6 +80,17 @@ inline uint8_t ClipToByte(int32_t Value) {
 inline uint16_t MulDiv16(uint16_t A, uint16_t B, uint16_t C) {
   return static_cast<uint16_t>(static_cast<uint32_t>(A) * B / C);
 }
+// The sample rules of the converters: 16 to 8 bits is v × 255 / 65535 truncated, 8 to 16 bits
+// v × 65535 / 255; 16-bit samples are machine-order words, read from any alignment.
+inline uint8_t Narrow16(uint16_t V) { return static_cast<uint8_t>(MulDiv16(V, 255, 65535)); }
+inline uint16_t Widen8(uint8_t V) { return static_cast<uint16_t>(V * 257u); }
+inline uint16_t Swap16(uint16_t V) { return static_cast<uint16_t>((V >> 8) | (V << 8)); }
+inline uint16_t Load16(const uint8_t* P) {
+  uint16_t V;
+  std::memcpy(&V, P, 2);
+  return V;
+}
+inline void Store16(uint8_t* P, uint16_t V) { std::memcpy(P, &V, 2); }
 
 class TColorManager : public TObject {
  public:
@@ -200,13 +212,18 @@ class TColorManager : public TObject {
   HPALETTE CreateGrayscalePalette(bool MinimumIsWhite);
 
  private:
-  struct TRowArgs;
+  struct TRowArgs {
+    std::span<const void* const> Source;
+    uint8_t* Target;
+    uint32_t Count;
+    uint8_t Mask;
+  };
   using TRowConversion = void (TColorManager::*)(const TRowArgs& Args);
 
   void SelectRowConverter();
   void BuildYCbCrTables();
-  void CheckRowSizes(std::span<const void* const> Source, size_t SourceSize, size_t TargetSize,
-                     uint32_t Count, uint8_t Mask) const;
+  void CheckRowSizes(std::span<const void* const> Source, size_t SourceSize, void* Target,
+                     size_t TargetSize, uint32_t Count, uint8_t Mask) const;
 
   // The row converters.
   void ConvertRowRgbToRgb(const TRowArgs& Args);
@@ -250,6 +267,10 @@ class TColorManager : public TObject {
   TColorScheme SourceScheme_ = csRGB;
   TColorScheme TargetScheme_ = csBGR;
   TRowConversion RowConversion_ = nullptr;
+  // Alpha as the selected schemes have it; the converters step by these, not by the option
+  // bits a reader may rewrite between rows.
+  bool SourceHasAlpha_ = false;
+  bool TargetHasAlpha_ = false;
 };
 
 }  // namespace mq
