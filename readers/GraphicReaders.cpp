@@ -134,7 +134,10 @@ bool TReaderGraphic::ReadHeaderProperties(TStream& S, uint32_t ImageIndex) {
   return false;
 }
 
-ReaderLimits TReaderGraphic::Limits() const { return ReaderLimits(*Stream, FormatName()); }
+ReaderLimits TReaderGraphic::Limits() const {
+  if (Stream == nullptr) throw EInvalidGraphicOperation("The reader has no stream: BeginLoad comes first");
+  return ReaderLimits(*Stream, FormatName());
+}
 
 void TReaderGraphic::RaiseInvalidImage() const { RaiseReaderErrorFmt(rsInvalidImage, {FormatName()}); }
 

@@ -216,7 +216,7 @@ class TReaderGraphic : public TBitmap {
   TRect ProgressRect;
 
  protected:
-  // The limits bound to the stream being read and this reader's format name.
+  // The limits bound to the stream being read (BeginLoad sets it) and this reader's format name.
   ReaderLimits Limits() const;
   // "Cannot load image. Invalid or unexpected %s image format." with the format name.
   [[noreturn]] void RaiseInvalidImage() const;
