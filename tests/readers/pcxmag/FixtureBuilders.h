@@ -3,6 +3,7 @@
 // PCX headers with any field a test wants to lie about. Header-only.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -84,7 +85,7 @@ inline std::vector<uint8_t> BuildMag(const MagSpec& S) {
   Put32(H, uint32_t(S.Pixels.size()));
   F.insert(F.end(), H.begin(), H.end());
   std::vector<uint8_t> Pal(size_t(3 * Colours), 0);
-  std::memcpy(Pal.data(), S.Palette.data(), std::min(Pal.size(), S.Palette.size()));
+  std::copy_n(S.Palette.begin(), std::min(Pal.size(), S.Palette.size()), Pal.begin());
   F.insert(F.end(), Pal.begin(), Pal.end());
   F.insert(F.end(), A.begin(), A.end());
   F.insert(F.end(), B.begin(), B.end());
@@ -161,14 +162,14 @@ inline std::vector<uint8_t> BuildPcx(const PcxSpec& S) {
   Set16(6, uint16_t(S.YMin));
   Set16(8, uint16_t(S.XMax));
   Set16(10, uint16_t(S.YMax));
-  std::memcpy(F.data() + 16, S.Palette16.data(), std::min<size_t>(48, S.Palette16.size()));
+  std::copy_n(S.Palette16.begin(), std::min<size_t>(48, S.Palette16.size()), F.begin() + 16);
   F[65] = S.Planes;
   Set16(66, S.BytesPerLine);
   F.insert(F.end(), S.Data.begin(), S.Data.end());
   if (S.PaletteBlock) {
     F.push_back(S.Marker);
     std::vector<uint8_t> P(768, 0);
-    std::memcpy(P.data(), S.Palette256.data(), std::min<size_t>(768, S.Palette256.size()));
+    std::copy_n(S.Palette256.begin(), std::min<size_t>(768, S.Palette256.size()), P.begin());
     F.insert(F.end(), P.begin(), P.end());
   }
   return F;
