@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "readers/GraphicStrings.h"
 
@@ -34,6 +35,15 @@ int32_t RoundTableValue(long double X) {
   if (X > Limit) return static_cast<int32_t>(Limit);
   if (X < -Limit) return -static_cast<int32_t>(Limit);
   return static_cast<int32_t>(std::nearbyintl(X));
+}
+
+// An extended value held as a single; beyond the single range it is infinite (a cast would be
+// undefined there, and hostile coefficients or gammas reach it).
+float ToSingle(long double X) {
+  constexpr long double Max = std::numeric_limits<float>::max();
+  if (X > Max) return std::numeric_limits<float>::infinity();
+  if (X < -Max) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(X);
 }
 
 // How many of the first Count pixels the cyclic Mask converts.
@@ -119,7 +129,8 @@ void TColorManager::SetTargetColorScheme(TColorScheme Value) { SetScheme(TargetS
 void TColorManager::SetGamma(float MainGamma, float DisplayGamma) {
   MainGamma_ = MainGamma > 0 ? MainGamma : 1.0f;
   DisplayGamma_ = DisplayGamma > 0 ? DisplayGamma : 2.2f;
-  const float Exponent = 1.0f / (MainGamma_ * DisplayGamma_);
+  // Worked out in extended precision and held as a single, like the other stored factors.
+  const float Exponent = ToSingle(1.0L / (static_cast<long double>(MainGamma_) * DisplayGamma_));
   const int SourceBound = GammaBound(SourceBitsPerSample_);
   const int TargetBound = GammaBound(TargetBitsPerSample_);
   for (int I = 0; I <= SourceBound; ++I) {
@@ -163,13 +174,13 @@ TPixelFormat TColorManager::GetPixelFormat(int Index) const {
 }
 
 void TColorManager::BuildYCbCrTables() {
-  const float R = YCbCrCoefficients_[0];
-  const float G = YCbCrCoefficients_[1];
-  const float B = YCbCrCoefficients_[2];
-  const float KR = 2 - 2 * R;
-  const float KB = 2 - 2 * B;
-  const float KGR = R * KR / G;
-  const float KGB = B * KB / G;
+  const long double R = YCbCrCoefficients_[0];
+  const long double G = YCbCrCoefficients_[1];
+  const long double B = YCbCrCoefficients_[2];
+  const float KR = ToSingle(2 - 2 * R);
+  const float KB = ToSingle(2 - 2 * B);
+  const float KGR = ToSingle(R * KR / G);
+  const float KGB = ToSingle(B * KB / G);
   const bool Photo = SourceScheme_ == csPhotoYCC;
   CrToRedTable_.resize(256);
   CbToBlueTable_.resize(256);

@@ -39,10 +39,12 @@ class TDecoder : public TObject {
   virtual void DecodeEnd() {}
   virtual void DecodeInit() {}
   // Encodes Count units from Source into Dest, which may be written for DestSize bytes;
-  // BytesStored tells how many were written. Only the Targa decoder encodes; the others store
-  // nothing.
+  // BytesStored tells how many were written. Only the Targa decoder encodes; every other one
+  // stores nothing, as here.
   virtual void Encode(const uint8_t* Source, uint8_t* Dest, size_t DestSize, uint32_t Count,
-                      uint32_t& BytesStored) = 0;
+                      uint32_t& BytesStored) {
+    BytesStored = 0;
+  }
   virtual void EncodeInit() {}
   virtual void EncodeEnd() {}
 };
@@ -76,9 +78,6 @@ class TPackbitsRLEDecoder : public TDecoder {
   MQ_CLASSNAME(TPackbitsRLEDecoder)
   void Decode(const uint8_t*& Source, uint8_t*& Dest, int64_t PackedSize,
               int64_t UnpackedSize) override;
-  void Encode(const uint8_t*, uint8_t*, size_t, uint32_t, uint32_t& BytesStored) override {
-    BytesStored = 0;
-  }
 };
 
 // PCX. (c and 0xC0) = 0xC0: the next byte repeated (c and 0x3F) times; else c is one literal
@@ -88,9 +87,6 @@ class TPCXRLEDecoder : public TDecoder {
   MQ_CLASSNAME(TPCXRLEDecoder)
   void Decode(const uint8_t*& Source, uint8_t*& Dest, int64_t PackedSize,
               int64_t UnpackedSize) override;
-  void Encode(const uint8_t*, uint8_t*, size_t, uint32_t, uint32_t& BytesStored) override {
-    BytesStored = 0;
-  }
 };
 
 // SGI. SampleSize 8: bytes; any other value: big-endian 16-bit words (the reader passes 16),
@@ -103,9 +99,6 @@ class TSGIRLEDecoder : public TDecoder {
   explicit TSGIRLEDecoder(uint8_t SampleSize) : SampleSize_(SampleSize) {}
   void Decode(const uint8_t*& Source, uint8_t*& Dest, int64_t PackedSize,
               int64_t UnpackedSize) override;
-  void Encode(const uint8_t*, uint8_t*, size_t, uint32_t, uint32_t& BytesStored) override {
-    BytesStored = 0;
-  }
 
  private:
   uint8_t SampleSize_;
@@ -119,9 +112,6 @@ class TCUTRLEDecoder : public TDecoder {
   MQ_CLASSNAME(TCUTRLEDecoder)
   void Decode(const uint8_t*& Source, uint8_t*& Dest, int64_t PackedSize,
               int64_t UnpackedSize) override;
-  void Encode(const uint8_t*, uint8_t*, size_t, uint32_t, uint32_t& BytesStored) override {
-    BytesStored = 0;
-  }
 };
 
 // Paint Shop Pro. c below 128: c literal bytes; 128 or more: the next byte repeated c - 128
@@ -131,9 +121,6 @@ class TPSPRLEDecoder : public TDecoder {
   MQ_CLASSNAME(TPSPRLEDecoder)
   void Decode(const uint8_t*& Source, uint8_t*& Dest, int64_t PackedSize,
               int64_t UnpackedSize) override;
-  void Encode(const uint8_t*, uint8_t*, size_t, uint32_t, uint32_t& BytesStored) override {
-    BytesStored = 0;
-  }
 };
 
 // RLA, one call per channel. c as a signed byte: 0..127 the next byte repeated c + 1 times;
@@ -143,9 +130,6 @@ class TRLADecoder : public TDecoder {
   MQ_CLASSNAME(TRLADecoder)
   void Decode(const uint8_t*& Source, uint8_t*& Dest, int64_t PackedSize,
               int64_t UnpackedSize) override;
-  void Encode(const uint8_t*, uint8_t*, size_t, uint32_t, uint32_t& BytesStored) override {
-    BytesStored = 0;
-  }
 };
 
 // zlib streams: TIFF Deflate (flush mode Z_PARTIAL_FLUSH, AutoReset: every strip its own
@@ -164,9 +148,6 @@ class TLZ77Decoder : public TDecoder {
   void Decode(const uint8_t*& Source, uint8_t*& Dest, int64_t PackedSize,
               int64_t UnpackedSize) override;
   void DecodeEnd() override;
-  void Encode(const uint8_t*, uint8_t*, size_t, uint32_t, uint32_t& BytesStored) override {
-    BytesStored = 0;
-  }
   // Input bytes of the last Decode not consumed; output bytes of it not filled.
   uint32_t AvailableInput() const { return ZStream_.avail_in; }
   uint32_t AvailableOutput() const { return ZStream_.avail_out; }

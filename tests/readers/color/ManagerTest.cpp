@@ -96,6 +96,17 @@ TEST(ColorManager, GammaArguments) {
   EXPECT_TRUE(Fresh.Changed());
 }
 
+TEST(ColorManager, ExtremeGammasStayDefined) {
+  // File gammas near 0 or infinity give an exponent beyond the single range or 0.
+  TColorManager CM;
+  CM.SetGamma(1e-30f, 1e-30f);
+  EXPECT_EQ(CM.GammaTable()[254], 0);
+  EXPECT_EQ(CM.GammaTable()[255], 255);
+  CM.SetGamma(INFINITY, 2.2f);
+  EXPECT_EQ(CM.GammaTable()[0], 255);
+  EXPECT_EQ(CM.GammaTable()[1], 255);
+}
+
 TEST(ColorManager, GammaTableAboveANarrowSourceIsInitialised) {
   TColorManager CM;
   CM.SetGamma(0.2f, 1.0f);  // a dark curve first: entries well below 255
