@@ -133,15 +133,17 @@ void TDecoder::DecodeRleRow(TStream& Stream, int64_t Count, std::vector<uint8_t>
   }
 }
 
-void TDecoder256::FillInfoHeader(uint8_t* H) {
+void TDecoder::FillInfo(uint8_t* H, uint16_t BitCount, uint32_t ColoursUsed) const {
   Put32(H, InfoHeaderSize);
   Put32(H + 4, static_cast<uint32_t>(Width));
-  Put32(H + 8, static_cast<uint32_t>(Height));
+  Put32(H + 8, static_cast<uint32_t>(Height));  // positive: rows bottom-up
   Put16(H + 12, 1);
-  Put16(H + 14, 8);
+  Put16(H + 14, BitCount);
   Put32(H + 20, static_cast<uint32_t>(ImageSize()));
-  Put32(H + 32, 256);
+  Put32(H + 32, ColoursUsed);
 }
+
+void TDecoder256::FillInfoHeader(uint8_t* H) { FillInfo(H, 8, 256); }
 
 void TDecoder256::ReadPalette(TStream& Stream, uint8_t* Table) {
   // A file shorter than the palette block has none (and must not be read before its start).
@@ -160,14 +162,7 @@ int TDecoder256::Decode(TStream& Stream, const TPCXHeader& Header, TMemoryStream
   return DecodeRows(Stream, Header, Dest, Header.BytesPerLine, false);
 }
 
-void TDecoder16::FillInfoHeader(uint8_t* H) {
-  Put32(H, InfoHeaderSize);
-  Put32(H + 4, static_cast<uint32_t>(Width));
-  Put32(H + 8, static_cast<uint32_t>(Height));
-  Put16(H + 12, 1);
-  Put16(H + 14, 4);
-  Put32(H + 20, static_cast<uint32_t>(ImageSize()));
-}
+void TDecoder16::FillInfoHeader(uint8_t* H) { FillInfo(H, 4, 0); }
 
 void TDecoder16::ReadPalette(TStream& Stream, uint8_t* Table) {
   TPCXHeader H;

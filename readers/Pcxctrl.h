@@ -75,6 +75,8 @@ class TDecoder {
   // the file is too short to hold that much run-length data.
   bool SetSizes(TStream& Stream, const TPCXHeader& Header, int64_t RowBytes);
   void WriteHeaders(TStream& Stream, TMemoryStream& Dest);
+  // The 40-byte info header (resolutions and important colours 0).
+  void FillInfo(uint8_t* Header, uint16_t BitCount, uint32_t ColoursUsed) const;
   // The shared part of Decode: rows of RowBytes bytes (all planes), merged from four planes of
   // one bit when Planes.
   int DecodeRows(TStream& Stream, const TPCXHeader& Header, TMemoryStream& Dest, int64_t RowBytes, bool Planes);
