@@ -1,9 +1,15 @@
 #include "picture/ULoadGraphic.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
+#include "picture/PxDIB.h"
 #include "picture/PxStream.h"
+#include "readers/GraphicReaders.h"
+#include "readers/Mag.h"
+#include "readers/Pcxctrl.h"
+#include "support/UApplicationCommon.h"
 
 namespace mq {
 
@@ -136,8 +142,80 @@ void GetFormatInformation(TLGGraphicFormatID ID, TLGRecordGraphicFormatInformati
   Info = Table[GraphicFormatTableRows - 1];
 }
 
-bool IsReaderStream(TStream& Stream, TLGGraphicFormatID& ID) { return false; }
+bool IsReaderStream(TStream& Stream, TLGGraphicFormatID& ID) {
+  Stream.Seek(0, TSeekOrigin::soBeginning);
+  TReaderGraphicClass Class = GraphicFormatList().ClassByContent(Stream);
+  if (Class == nullptr) return false;
+  ID = ReaderClassToFormatID(Class);
+  return true;
+}
 
-bool LoadByDetectedFormat(TPxDIB& Target, const std::string& FileName) { return false; }
+TLGGraphicFormatID ReaderClassToFormatID(const TReaderGraphicClassInfo* Class) {
+  const struct {
+    TReaderGraphicClass Class;
+    TLGGraphicFormatID ID;
+  } Classes[] = {
+      {&TPSDGraphic::ClassInfo, gfPSD},   {&TPSPGraphic::ClassInfo, gfPSP},   {&TAutodeskGraphic::ClassInfo, gfCEL},
+      {&TCUTGraphic::ClassInfo, gfCUT},   {&TEPSGraphic::ClassInfo, gfEPS},   {&TPCDGraphic::ClassInfo, gfPCD},
+      {&TPCXGraphic::ClassInfo, gfPCX},   {&TPNGGraphic::ClassInfo, gfPNG},   {&TPPMGraphic::ClassInfo, gfPPM},
+      {&TRLAGraphic::ClassInfo, gfRLA},   {&TSGIGraphic::ClassInfo, gfSGI},   {&TTargaGraphic::ClassInfo, gfTGA},
+      {&TTIFFGraphic::ClassInfo, gfTIF},
+  };
+  for (const auto& C : Classes)
+    if (C.Class == Class) return C.ID;
+  return gfUnrecognised;
+}
+
+namespace {
+
+// One reader step: the reader graphic loads the file and hands its picture to Target; whatever
+// it raises is logged and makes the step fail. The graphic is freed in every case.
+bool LoadThrough(TPxDIB& Target, const std::string& FileName, const std::function<std::unique_ptr<TGraphic>()>& Make) {
+  try {
+    std::unique_ptr<TGraphic> Graphic = Make();
+    if (!Graphic) return false;
+    Graphic->LoadFromFile(FileName);
+    Target.Assign(Graphic.get());
+    return true;
+  } catch (const Exception& E) {
+    WriteLog(llException, E.Message());
+  } catch (const std::exception& E) {
+    WriteLog(llException, E.what());
+  }
+  return false;
+}
+
+}  // namespace
+
+bool LoadPcxFile(TPxDIB& Target, const std::string& FileName) {
+  return LoadThrough(Target, FileName, [] { return std::make_unique<TPCXBitmap>(); });
+}
+
+bool LoadMagFile(TPxDIB& Target, const std::string& FileName) {
+  return LoadThrough(Target, FileName, [] { return std::make_unique<TMAGImage>(); });
+}
+
+bool LoadReaderFile(TPxDIB& Target, const std::string& FileName) {
+  return LoadThrough(Target, FileName, [&]() -> std::unique_ptr<TGraphic> {
+    TReaderGraphicClass Class = GraphicFormatList().ClassByFileContent(FileName);
+    return Class == nullptr ? nullptr : Class->Create();
+  });
+}
+
+bool LoadByDetectedFormat(TPxDIB& Target, const std::string& FileName) {
+  const TLGGraphicFormatID ID = DetectFileFormat(FileName, false);
+  switch (ID) {
+    case gfPCX:
+      if (LoadPcxFile(Target, FileName)) return true;
+      break;
+    case gfMAG:
+      return LoadMagFile(Target, FileName);
+    case gfUnrecognised:
+      return false;
+    default:
+      break;
+  }
+  return LoadReaderFile(Target, FileName);
+}
 
 }  // namespace mq

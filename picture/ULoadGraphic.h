@@ -10,6 +10,7 @@
 namespace mq {
 
 class TPxDIB;
+struct TReaderGraphicClassInfo;
 
 using TLGGraphicFormatID = uint8_t;
 enum : TLGGraphicFormatID {
@@ -56,10 +57,18 @@ TLGGraphicFormatID DetectStreamFormat(TStream& Stream);
 // The row of ID, or the empty row of ID 21 for an ID not in the table.
 void GetFormatInformation(TLGGraphicFormatID ID, TLGRecordGraphicFormatInformation& Info);
 
-// The reader road: the readers' registry is asked last by detection, and loads what the
-// imaging layer cannot. Until the registry is built there is no reader: IsReaderStream answers
-// false and LoadByDetectedFormat fails.
+// The reader road. Detection asks the readers' registry last: IsReaderStream answers whether
+// one of its readers accepts the stream (from offset 0), with that reader's format ID (21 for a
+// reader the table does not know). LoadByDetectedFormat reads what the imaging layer cannot:
+// PCX through the second PCX reader (then the registry's), MAG through the MAG image, every
+// other recognised format through the registry's reader chosen by content. The three reader
+// steps log a reader's failure at level "Exception" and answer false; none of them raises for a
+// bad file.
 bool IsReaderStream(TStream& Stream, TLGGraphicFormatID& ID);
+TLGGraphicFormatID ReaderClassToFormatID(const TReaderGraphicClassInfo* Class);
 bool LoadByDetectedFormat(TPxDIB& Target, const std::string& FileName);
+bool LoadPcxFile(TPxDIB& Target, const std::string& FileName);
+bool LoadMagFile(TPxDIB& Target, const std::string& FileName);
+bool LoadReaderFile(TPxDIB& Target, const std::string& FileName);
 
 }  // namespace mq
