@@ -74,10 +74,11 @@ inline TBytes InflateIDAT(const std::vector<TFileChunk>& Chunks) {
 
 // One chunk made by hand: length, type, data, CRC (or a wrong one).
 inline TBytes MakeChunk(const std::string& Type, const TBytes& Data, bool GoodCrc = true) {
-  TBytes C(4);
   const uint32_t N = static_cast<uint32_t>(Data.size());
+  TBytes C;
+  C.reserve(N + 12);
   C = {uint8_t(N >> 24), uint8_t(N >> 16), uint8_t(N >> 8), uint8_t(N)};
-  C.insert(C.end(), Type.begin(), Type.end());
+  for (char T : Type) C.push_back(uint8_t(T));
   C.insert(C.end(), Data.begin(), Data.end());
   uint32_t Crc = crc32(0, C.data() + 4, N + 4);
   if (!GoodCrc) Crc ^= 1;
