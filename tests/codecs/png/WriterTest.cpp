@@ -206,7 +206,9 @@ TEST(PngWriter, LargeImageDataIsCutIntoFullChunks) {
     for (size_t I = 1; I + 1 < Chunks.size(); ++I) {
       ASSERT_EQ(Chunks[I].Type, "IDAT");
       ++N;
-      if (I + 2 < Chunks.size()) EXPECT_EQ(Chunks[I].Data.size(), size_t(C.MaxIdat)) << C.Level << " chunk " << I;
+      if (I + 2 < Chunks.size()) {
+        EXPECT_EQ(Chunks[I].Data.size(), size_t(C.MaxIdat)) << C.Level << " chunk " << I;
+      }
       EXPECT_GE(Chunks[I].Data.size(), 1u);
       EXPECT_LE(Chunks[I].Data.size(), size_t(C.MaxIdat));
     }
