@@ -166,11 +166,12 @@ class TZStreamRec2 {
   TZStreamRec2(const TZStreamRec2&) = delete;
   TZStreamRec2& operator=(const TZStreamRec2&) = delete;
 
-  // The filter type byte and the filtered row.
-  void Feed(uint8_t FilterType, const uint8_t* Row, int64_t Length) {
-    if (In_.size() + 1 + static_cast<size_t>(Length) > In_.capacity()) FlushInput();
-    In_.push_back(FilterType);
-    In_.insert(In_.end(), Row, Row + Length);
+  // Room for the next row of Length bytes and its filter-type byte, to be filled by the caller.
+  uint8_t* Slot(int64_t Length) {
+    const size_t N = 1 + static_cast<size_t>(Length);
+    if (In_.size() + N > In_.capacity()) FlushInput();
+    In_.resize(In_.size() + N);
+    return In_.data() + In_.size() - N;
   }
 
   // Everything fed so far through deflate, the stream ended, and the rest written as the last
@@ -238,6 +239,13 @@ class TZStreamRec2 {
   std::vector<uint8_t> In_;
 };
 
+// Sub of a raw row straight into the deflate input: the default filter set's whole work.
+void SubInto(uint8_t* __restrict Out, const uint8_t* __restrict Raw, int32_t N, int32_t Off) {
+  const int32_t Lead = std::min(Off, N);
+  for (int32_t J = 0; J < Lead; ++J) Out[J] = Raw[J];
+  for (int32_t J = Lead; J < N; ++J) Out[J] = static_cast<uint8_t>(Raw[J] - Raw[J - Off]);
+}
+
 uint8_t PaethPredictor(uint8_t A, uint8_t B, uint8_t C) {
   const int P = A + B - C;
   const int PA = std::abs(P - A), PB = std::abs(P - B), PC = std::abs(P - C);
@@ -296,6 +304,22 @@ uint8_t TChunkIDAT::FilterRow() {
   return Best;
 }
 
+// The current row (buffer 5) filtered and fed. With Sub alone FilterRow's answer is known, and
+// the row is filtered straight into the deflate input (no other buffer is read afterwards).
+namespace {
+void FeedFiltered(TChunkIDAT& C, TZStreamRec2& Z) {
+  uint8_t* Slot = Z.Slot(C.RowBytes);
+  if ((C.Owner()->Filters & 0x1F) == FilterBit(pfSub)) {
+    Slot[0] = pfSub;
+    SubInto(Slot + 1, C.FilterRows[5].data(), C.RowBytes, C.PixelOffset);
+    return;
+  }
+  const uint8_t T = C.FilterRow();
+  Slot[0] = T;
+  std::memcpy(Slot + 1, C.FilterRows[T].data(), static_cast<size_t>(C.RowBytes));
+}
+}  // namespace
+
 bool TChunkIDAT::SaveToStream(TStream& Stream) {
   TPNGPicture& P = *Owner();
   Header = &P.GetHeader();
@@ -326,8 +350,7 @@ bool TChunkIDAT::SaveToStream(TStream& Stream) {
       Src.Pixels = Header->Row(Y);
       Src.Alpha = Alpha ? Alpha + int64_t{Y} * ImageWidth : nullptr;
       Convert(Src, FilterRows[5].data(), 0, 1, ImageWidth);
-      const uint8_t T = FilterRow();
-      Z.Feed(T, FilterRows[T].data(), RowBytes);
+      FeedFiltered(*this, Z);
     }
   } else {
     // EncodeInterlacedAdam7: the seven passes, each starting from an all-zero row above.
@@ -342,8 +365,7 @@ bool TChunkIDAT::SaveToStream(TStream& Stream) {
         Src.Pixels = Header->Row(Y);
         Src.Alpha = Alpha ? Alpha + int64_t{Y} * ImageWidth : nullptr;
         Convert(Src, FilterRows[5].data(), FirstCol[Pass], ColStep[Pass], Width);
-        const uint8_t T = FilterRow();
-        Z.Feed(T, FilterRows[T].data(), RowBytes);
+        FeedFiltered(*this, Z);
       }
     }
   }
