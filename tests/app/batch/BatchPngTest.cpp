@@ -122,12 +122,6 @@ TEST(BatchPng, SaverThreadWritesPng) {
   EXPECT_EQ(Identify(T.Path("big.png")), "PNG 640 480 sRGB");
 }
 
-size_t CountOf(const std::string& Text, const std::string& Part) {
-  size_t N = 0;
-  for (size_t P = Text.find(Part); P != std::string::npos; P = Text.find(Part, P + 1)) ++N;
-  return N;
-}
-
 // A level zlib refuses (-1 arrives as the byte 255) fails the file with zlib's message and
 // creates nothing; a write that fails half-way removes what it wrote, for every format.
 TEST(BatchPng, FailedSavesLeaveNoFile) {
