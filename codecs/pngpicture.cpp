@@ -7,6 +7,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace mq {
 
 // ---------------------------------------------------------------------------------------------
@@ -46,7 +50,68 @@ bool IsType(const TChunkType& T, const char* Name) { return std::memcmp(T.data()
 
 }  // namespace
 
+namespace {
+
+#if defined(__x86_64__)
+// Carry-less multiplication folds 64 bytes a step, four lanes of 16 bytes, then one lane, then a
+// Barrett reduction to the 32-bit register (the method of Gopal et al., "Fast CRC Computation
+// for Generic Polynomials Using PCLMULQDQ", with the bit-reflected constants of the PNG
+// polynomial). Len is a multiple of 16, at least 64; the register goes in and comes out as the
+// table loop keeps it.
+#define MQ_CLMUL __attribute__((target("pclmul,sse4.1")))
+MQ_CLMUL inline __m128i Load(const uint8_t* P) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(P)); }
+MQ_CLMUL inline __m128i Fold(__m128i X, __m128i K, __m128i Next) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(X, K, 0x11), _mm_clmulepi64_si128(X, K, 0x00)), Next);
+}
+
+MQ_CLMUL uint32_t FoldCRC(uint32_t Crc, const uint8_t* Buf, size_t Len) {
+  const __m128i K1K2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
+  const __m128i K3K4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
+  const __m128i K5 = _mm_set_epi64x(0, 0x0163cd6124);
+  const __m128i Poly = _mm_set_epi64x(0x01f7011641, 0x01db710641);
+  const __m128i Low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+  __m128i X1 = _mm_xor_si128(Load(Buf), _mm_cvtsi32_si128(static_cast<int>(Crc)));
+  __m128i X2 = Load(Buf + 16), X3 = Load(Buf + 32), X4 = Load(Buf + 48);
+  Buf += 64;
+  Len -= 64;
+  for (; Len >= 64; Buf += 64, Len -= 64) {
+    X1 = Fold(X1, K1K2, Load(Buf));
+    X2 = Fold(X2, K1K2, Load(Buf + 16));
+    X3 = Fold(X3, K1K2, Load(Buf + 32));
+    X4 = Fold(X4, K1K2, Load(Buf + 48));
+  }
+  X1 = Fold(Fold(Fold(X1, K3K4, X2), K3K4, X3), K3K4, X4);
+  for (; Len >= 16; Buf += 16, Len -= 16) X1 = Fold(X1, K3K4, Load(Buf));
+  // 128 bits to 64, then to the register by Barrett reduction.
+  X1 = _mm_xor_si128(_mm_srli_si128(X1, 8), _mm_clmulepi64_si128(X1, K3K4, 0x10));
+  X1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(X1, Low32), K5, 0x00), _mm_srli_si128(X1, 4));
+  __m128i X2r = _mm_clmulepi64_si128(_mm_and_si128(X1, Low32), Poly, 0x10);
+  X2r = _mm_clmulepi64_si128(_mm_and_si128(X2r, Low32), Poly, 0x00);
+  return static_cast<uint32_t>(_mm_extract_epi32(_mm_xor_si128(X1, X2r), 1));
+}
+
+#undef MQ_CLMUL
+
+bool HasFoldCRC() {
+  static const bool Has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  }();
+  return Has;
+}
+#endif
+
+}  // namespace
+
 uint32_t UpdateCRC(uint32_t Crc, const uint8_t* Buf, size_t Len) {
+#if defined(__x86_64__)
+  if (Len >= 64 && HasFoldCRC()) {
+    const size_t Block = Len & ~size_t{15};
+    Crc = FoldCRC(Crc, Buf, Block);
+    Buf += Block;
+    Len -= Block;
+  }
+#endif
   const auto& T = CRCTables().T;
   while (Len >= 8) {
     const uint32_t Lo = Crc ^ Load32LE(Buf), Hi = Load32LE(Buf + 4);

@@ -2,9 +2,14 @@
 // order, filtered, through one deflate stream cut into IDAT chunks of MaxIdatSize bytes.
 #include <zlib.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "codecs/pngpicture.h"
 
@@ -67,14 +72,45 @@ void ConvertRGB(const TRowSource& S, uint8_t* Out, int32_t First, int32_t Step, 
   }
 }
 
-// The picture's own RGB row with the identity table: a plain swap, the batch's case.
+// The picture's own RGB row with the identity table: a plain swap, the batch's case. Five
+// pixels a step through one byte shuffle where the processor has one, else each pixel but the
+// last as a 4-byte load, a byte swap and a 4-byte store; the bytes a step writes beyond its
+// pixels are written again by the next, and no load or store reaches past the row.
+#if defined(__x86_64__)
+__attribute__((target("ssse3"))) int32_t SwapFiveAtATime(const uint8_t* In, uint8_t* Out, int32_t Count) {
+  const __m128i Order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+  int32_t I = 0;
+  for (; I + 6 <= Count; I += 5)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + I * 3),
+                     _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(In + I * 3)), Order));
+  return I;
+}
+bool HasShuffle() {
+  static const bool Has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3");
+  }();
+  return Has;
+}
+#endif
+
 void ConvertRGBPlain(const TRowSource& S, uint8_t* Out, int32_t First, int32_t Step, int32_t Count) {
   if (Step != 1) return ConvertRGB<false, false>(S, Out, First, Step, Count);
   const uint8_t* In = S.Pixels + int64_t{First} * 3;
-  for (int32_t I = 0; I < Count; ++I, In += 3, Out += 3) {
-    Out[0] = In[2];
-    Out[1] = In[1];
-    Out[2] = In[0];
+  int32_t I = 0;
+#if defined(__x86_64__)
+  if (HasShuffle()) I = SwapFiveAtATime(In, Out, Count);
+#endif
+  for (; I + 1 < Count; ++I) {
+    uint32_t V;
+    std::memcpy(&V, In + I * 3, 4);
+    V = __builtin_bswap32(V) >> 8;  // B G R x -> R G B 0
+    std::memcpy(Out + I * 3, &V, 4);
+  }
+  if (I < Count) {
+    Out[I * 3] = In[I * 3 + 2];
+    Out[I * 3 + 1] = In[I * 3 + 1];
+    Out[I * 3 + 2] = In[I * 3];
   }
 }
 
@@ -153,7 +189,8 @@ class TZStreamRec2 {
  public:
   TZStreamRec2(TStream& Output, uint8_t Level, int32_t MaxIdatSize, int64_t RowBytes)
       : Output_(Output), Out_(static_cast<size_t>(MaxIdatSize)) {
-    In_.reserve(static_cast<size_t>(std::max<int64_t>(InputBlock, 2 * (RowBytes + 1))));
+    InCapacity_ = static_cast<size_t>(std::max<int64_t>(InputBlock, 2 * (RowBytes + 1)));
+    In_ = std::make_unique_for_overwrite<uint8_t[]>(InCapacity_);
     // The level is a byte: anything above 9 is refused by zlib here, with its message.
     const int Result = deflateInit(&Z_, Level);
     if (Result != Z_OK) RaiseZlib(Z_, Result);
@@ -169,9 +206,9 @@ class TZStreamRec2 {
   // Room for the next row of Length bytes and its filter-type byte, to be filled by the caller.
   uint8_t* Slot(int64_t Length) {
     const size_t N = 1 + static_cast<size_t>(Length);
-    if (In_.size() + N > In_.capacity()) FlushInput();
-    In_.resize(In_.size() + N);
-    return In_.data() + In_.size() - N;
+    if (InSize_ + N > InCapacity_) FlushInput();
+    InSize_ += N;
+    return In_.get() + InSize_ - N;
   }
 
   // Everything fed so far through deflate, the stream ended, and the rest written as the last
@@ -193,8 +230,8 @@ class TZStreamRec2 {
   }
 
   void FlushInput() {
-    if (!In_.empty()) IDATZlibWrite(In_.data(), In_.size());
-    In_.clear();
+    if (InSize_ > 0) IDATZlibWrite(In_.get(), InSize_);
+    InSize_ = 0;
   }
 
   // Deflate never stalls while it has input and output room, so anything but Z_OK is a fault
@@ -236,7 +273,8 @@ class TZStreamRec2 {
   z_stream Z_{};
   bool Open_ = false;
   std::vector<uint8_t> Out_;
-  std::vector<uint8_t> In_;
+  std::unique_ptr<uint8_t[]> In_;  // rows gathered for deflate
+  size_t InSize_ = 0, InCapacity_ = 0;
 };
 
 // Sub of a raw row straight into the deflate input: the default filter set's whole work.

@@ -420,5 +420,19 @@ TEST(PngWriter, InterlacedFilesDecodeToThePicture) {
   }
 }
 
+// The chunk CRC against zlib's, over every length up to a few blocks and at odd addresses.
+TEST(PngWriter, CRCIsThePngStandardOne) {
+  TBytes Data(5000);
+  uint32_t Seed = 3;
+  for (auto& B : Data) B = uint8_t((Seed = Seed * 1103515245u + 12345u) >> 16);
+  for (size_t Start : {0, 1, 7}) {
+    for (size_t Len = 0; Len < 1200; ++Len)
+      ASSERT_EQ(PngCRC(Data.data() + Start, Len), crc32(0, Data.data() + Start, uInt(Len))) << Start << " " << Len;
+    ASSERT_EQ(PngCRC(Data.data() + Start, 4990), crc32(0, Data.data() + Start, 4990));
+  }
+  const uint8_t Iend[4] = {'I', 'E', 'N', 'D'};
+  EXPECT_EQ(PngCRC(Iend, 4), 0xAE426082u);
+}
+
 }  // namespace
 }  // namespace mq::test
