@@ -300,11 +300,7 @@ uint8_t TChunkIDAT::FilterRow() {
   const uint8_t* Raw = FilterRows[5].data();
   const uint8_t* Above = FilterRows[0].data();
   const int32_t N = RowBytes, Off = std::min(PixelOffset, RowBytes);
-  if (F & FilterBit(pfSub)) {
-    uint8_t* D = FilterRows[pfSub].data();
-    for (int32_t J = 0; J < Off; ++J) D[J] = Raw[J];
-    for (int32_t J = Off; J < N; ++J) D[J] = static_cast<uint8_t>(Raw[J] - Raw[J - Off]);
-  }
+  if (F & FilterBit(pfSub)) SubInto(FilterRows[pfSub].data(), Raw, N, Off);
   if (F & FilterBit(pfUp)) {
     uint8_t* D = FilterRows[pfUp].data();
     for (int32_t J = 0; J < N; ++J) D[J] = static_cast<uint8_t>(Raw[J] - Above[J]);
