@@ -200,6 +200,9 @@ bool IsSameFile(const std::string& A, const std::string& B);
 void SaveGraphicFile(const std::string& FileName, uint8_t Format, TPxDIB& Image, const TWriterOptions& Options);
 void SaveJpegFile(const std::string& FileName, TPxDIB& Image, uint8_t Quality);
 void SaveTiffFile(const std::string& FileName, TPxDIB& Image);
+// Writes Data as FileName (a regular file, opened without waiting); a failed write removes
+// the file again. Raises EFCreateError or EWriteError.
+void WriteOutputFile(const std::string& FileName, TMemoryStream& Data);
 // The codecs' writers (app/UBatchPng.cpp, app/UBatchGif.cpp): they take the thumbnail through
 // the shared bitmap.
 void SavePngFile(const std::string& FileName, TPxDIB& Image, int CompressLevel);

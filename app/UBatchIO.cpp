@@ -95,9 +95,12 @@ std::string LowerShortName(uint8_t ID) {
   return LowerCase(Info.ShortName);
 }
 
+}  // namespace
+
 // Writes the encoded file. The name is taken as bytes, so that names that are not valid UTF-8
 // reach the file system unchanged; opening does not wait on a FIFO and anything but a regular
-// file is refused. A file that fails half-way stays as far as it was written.
+// file is refused. A file whose writing fails is removed again, so that no half-written
+// thumbnail is left under its name.
 void WriteOutputFile(const std::string& FileName, TMemoryStream& Data) {
   const int Fd = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (Fd < 0) {
@@ -124,8 +127,13 @@ void WriteOutputFile(const std::string& FileName, TMemoryStream& Data) {
     Left -= N;
   }
   if (::close(Fd) != 0 && Error == 0) Error = errno;
-  if (Error != 0) throw EWriteError(Format("Stream write error: %s", {std::string(std::strerror(Error))}));
+  if (Error != 0) {
+    ::unlink(FileName.c_str());
+    throw EWriteError(Format("Stream write error: %s", {std::string(std::strerror(Error))}));
+  }
 }
+
+namespace {
 
 // JPEG and TIFF through the imaging layer's encoder of MimeType. The bitmap is encoded into
 // memory and written by WriteOutputFile.

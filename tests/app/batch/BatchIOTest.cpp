@@ -23,12 +23,6 @@ void MakeBlank(TPxDIB& D, int W, int H) {
   D.SetHeight(H);
 }
 
-size_t CountOf(const std::string& Text, const std::string& Part) {
-  size_t N = 0;
-  for (size_t P = Text.find(Part); P != std::string::npos; P = Text.find(Part, P + 1)) ++N;
-  return N;
-}
-
 // A source of exactly 5,242,880 bytes is read here; one byte more goes to the reader thread,
 // which keeps the messages pumped while it reads.
 TEST(BatchWorkers, ReaderThreadThreshold) {

@@ -210,11 +210,11 @@ TEST(BatchRun, SharpnessExceptionEndsTheRun) {
 }
 
 // Formats without a writer yet fail every file with the save error, never a silent success.
-TEST(BatchRun, PngAndGifFailEachFileUntilTheirWritersExist) {
+TEST(BatchRun, GifFailsEachFileUntilItsWriterExists) {
   TScratch T;
   const std::string Out = T.MakeDir("out");
   WriteBmp(T.Path("a.bmp"), 120, 90);
-  for (int Format : {1, 3}) {
+  for (int Format : {3}) {
     TTestHost Host;
     Host.Folder = Out;
     TBatchEngine E(Host);

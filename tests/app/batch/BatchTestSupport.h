@@ -166,6 +166,13 @@ inline std::string ReadFile(const std::string& Path) {
   return S.str();
 }
 
+// How often Part occurs in Text.
+inline size_t CountOf(const std::string& Text, const std::string& Part) {
+  size_t N = 0;
+  for (size_t P = Text.find(Part); P != std::string::npos; P = Text.find(Part, P + 1)) ++N;
+  return N;
+}
+
 inline std::string Quote(const std::string& S) { return "'" + S + "'"; }
 
 // Runs a command line; its standard output, and its exit status when asked.
