@@ -233,9 +233,10 @@ class TBatchEngine {
   // the targets in order. Never raises: an exception inside the loop ends the run (logged).
   TBatchOutcome CreateThumbnail(const TStringList& Targets, const TBatchSettings& S);
 
-  // Parameters and failures of the last run.
+  // Parameters and failures of the last run, and how many of its loads workers had done ahead.
   const TBatchParams& Params() const { return P_; }
   const std::vector<TBatchError>& Errors() const { return Errors_; }
+  int LoadsTakenAhead() const { return TakenAhead_; }
 
   // Asks the option dialog of Format; false ends the run (cancelled, or no writer).
   bool SetOutputOption(uint8_t Format);
@@ -282,6 +283,7 @@ class TBatchEngine {
   int Counter_ = 1;
   int Percent_ = 0;
   std::unique_ptr<TBatchLoads> Loads_;
+  int TakenAhead_ = 0;
   std::vector<std::string> Written_;  // outputs of the run, in the order they were written
 };
 

@@ -306,6 +306,7 @@ bool TBatchEngine::TakeLoadAhead(TAheadLoad& Load, const std::string& FileName) 
 void TBatchEngine::StartLoadsAhead(const TStringList& Targets) {
   Loads_.reset();
   Written_.clear();
+  TakenAhead_ = 0;
   const int Cores = LoadWorkerCount();
   const int Workers = LoadWorkers > 0 ? LoadWorkers : LoadWorkers < 0 ? 0 : (Cores > 1 ? Cores : 0);
   if (Workers < 1 || Targets.Count() < 2) return;
@@ -323,7 +324,9 @@ bool TBatchEngine::LoadTarget(int Index, const std::string& Path) {
   TAheadLoad* Load = Loads_ ? Loads_->Claim(Index) : nullptr;
   // A load that began before an output of this run replaced its source read the old file.
   if (Load && WrittenOver(Path, Load->WrittenBefore)) Load = nullptr;
-  return Load ? TakeLoadAhead(*Load, Path) : LoadImageFile(Path, *Source_);
+  if (!Load) return LoadImageFile(Path, *Source_);
+  ++TakenAhead_;
+  return TakeLoadAhead(*Load, Path);
 }
 
 void TBatchEngine::NoteWritten(const std::string& Output) {

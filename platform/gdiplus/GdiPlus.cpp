@@ -525,8 +525,10 @@ GpStatus GdipCreateBitmapFromGdiDib(const TBitmapInfoHeader* Header, const TRGBQ
   if (!Started()) return GdiplusNotInitialized;
   const int64_t W = Header->biWidth, H = Header->biHeight < 0 ? -int64_t{Header->biHeight} : Header->biHeight;
   const uint32_t BitCount = Header->biBitCount;
+  // An indexed picture without a table has a BMP image whose decoder looks for colours where
+  // the rows are: that rare picture keeps the road through the image.
   if (Header->biCompression != BI_RGB || Header->biPlanes != 1 ||
-      (BitCount != 1 && BitCount != 4 && BitCount != 8 && BitCount != 24))
+      (BitCount != 1 && BitCount != 4 && BitCount != 8 && BitCount != 24) || (BitCount <= 8 && Header->biClrUsed == 0))
     return NotImplemented;
   if (W < 1 || H < 1 || W > GpMaxSide || H > GpMaxSide || W * H > GpMaxPixels) return InvalidParameter;
   const PixelFormat F = BitCount == 1 ? PixelFormat1bppIndexed
@@ -541,8 +543,7 @@ GpStatus GdipCreateBitmapFromGdiDib(const TBitmapInfoHeader* Header, const TRGBQ
       // As the BMP decoder reads the table the BMP writer puts in front of these rows: as many
       // entries as the header says, at most the bit count allows; the rest black.
       const uint32_t Max = 1u << BitCount;
-      const uint32_t Written = std::min<uint32_t>(Header->biClrUsed, 256);
-      const uint32_t Count = std::min(Written, (Header->biClrUsed == 0 || Header->biClrUsed > Max) ? Max : Header->biClrUsed);
+      const uint32_t Count = std::min(Header->biClrUsed, Max);
       Image->Palette.assign(Max, 0xFF000000u);
       for (uint32_t I = 0; I < Count && Colors; ++I)
         Image->Palette[I] = 0xFF000000u | (uint32_t(Colors[I].rgbRed) << 16) | (uint32_t(Colors[I].rgbGreen) << 8) |

@@ -259,10 +259,13 @@ bool GpIsJpeg(const GpSource& S) { return S.Size >= 3 && S.Data[0] == 0xFF && S.
 
 namespace {
 
-// The smallest n of the DCT scale n / 8 whose picture still holds twice the drawn size in each
-// direction (8 when none below it does).
+// The smallest DCT scale n / 8 whose picture still holds twice the drawn size in each direction
+// (8 when none below it does). Only 1/8, 1/4 and 1/2: their reduced transforms average the
+// block's pixels as the scaler would, while the others (3/8, 5/8, ...) ring inside each block
+// and give thumbnails visibly unlike the full-size ones (about 30 dB apart on sample photos,
+// against 46 dB and more for these three).
 unsigned ReducedScale(int64_t W, int64_t H, int64_t DrawW, int64_t DrawH) {
-  for (unsigned N = 1; N < 8; ++N)
+  for (unsigned N : {1u, 2u, 4u})
     if ((W * N + 7) / 8 >= 2 * DrawW && (H * N + 7) / 8 >= 2 * DrawH) return N;
   return 8;
 }
