@@ -8,12 +8,14 @@
 #include <exception>
 #include <memory>
 
+#include "app/UBatchLoads.h"
 #include "picture/PxDIB.h"
 #include "picture/UFilter.h"
 #include "picture/UGraphicUtils.h"
 #include "picture/ULoadGraphic.h"
 #include "platform/core/Format.h"
 #include "platform/core/SysUtils.h"
+#include "platform/graphics/PixelBlock.h"
 #include "support/UApplicationCommon.h"
 #include "support/UStringTable.h"
 
@@ -144,6 +146,8 @@ bool IsSameFile(const std::string& A, const std::string& B) {
 // ---------------------------------------------------------------------------------------------
 
 TBatchEngine::TBatchEngine(IBatchHost& Host) : Host_(Host) {}
+
+TBatchEngine::~TBatchEngine() = default;
 
 bool TBatchEngine::IsCanceled() const {
   const bool* Flag = Host_.CancelFlag();
@@ -319,6 +323,9 @@ TBatchOutcome TBatchEngine::CreateThumbnail(const TStringList& Targets, const TB
   }
   // The clean-up, in the order opposite to what was taken, also after an exception.
   if (Started) {
+    // Loads ahead that the run did not reach are dropped (those under way are waited for).
+    Loads_.reset();
+    Written_.clear();
     try {
       ReleaseFilterImages();
       FreeSaveBitmap();
@@ -331,12 +338,16 @@ TBatchOutcome TBatchEngine::CreateThumbnail(const TStringList& Targets, const TB
     Host_.FreeProgress();
     if (Locked) Host_.UnlockWindow();
     SetCursor(TCursor::crDefault);
+    // The blocks kept for the next picture go back now that no picture follows.
+    TrimPixelBlocks();
   }
   return Outcome;
 }
 
 void TBatchEngine::RunTargets(const TStringList& Targets) {
+  StartLoadsAhead(Targets);
   for (int I = 0; I < Targets.Count(); ++I) {
+    if (Loads_) Loads_->Reach(I);
     Host_.ProcessMessages();
     Host_.SetProgressPosition(I + 1);
     if (IsCanceled()) break;
@@ -371,7 +382,7 @@ void TBatchEngine::RunTargets(const TStringList& Targets) {
     }
 
     SetStatus(112);
-    if (!LoadStep(Path)) continue;
+    if (!LoadStep(I, Path)) continue;
     if (IsCanceled()) break;
     SetStatus(113);
     if (!ResampleStep(Path)) continue;
@@ -389,26 +400,31 @@ void TBatchEngine::RunTargets(const TStringList& Targets) {
     if (!RotateStep(Path)) continue;
 
     SetStatus(111);
-    if (!SaveImageFile(Output, P_.OutputFormat, *Source_)) {
+    const bool Saved = SaveImageFile(Output, P_.OutputFormat, *Source_);
+    NoteWritten(Output);
+    if (!Saved) {
       WriteLog(llWarning, "Incomplete.");
       AddError(915, Path);
     }
   }
+  Loads_.reset();
 }
 
-bool TBatchEngine::LoadStep(const std::string& Path) {
+bool TBatchEngine::LoadStep(int Index, const std::string& Path) {
   LogFmt(llInformation, "File : %s", {Path});
-  if (LoadImageFile(Path, *Source_)) return true;
+  if (LoadTarget(Index, Path)) return true;
   WriteLog(llWarning, "Image load error.");
   AddError(904, Path);
   return false;
 }
 
+// The picture's own size (its file's, also for a reduced decode) is the one of every decision
+// and text here.
 bool TBatchEngine::ResampleStep(const std::string& Path) {
   int W = P_.Width, H = P_.Height;
   if (W < 0 && H < 0) {
-    W = Source_->GetWidth();
-    H = Source_->GetHeight();
+    W = Source_->OwnWidth();
+    H = Source_->OwnHeight();
   }
   int Result;
   try {
@@ -420,7 +436,7 @@ bool TBatchEngine::ResampleStep(const std::string& Path) {
   }
   if (Result == thOK) {
     LogFmt(llInformation, "Resampling : %d x %d => %d x %d %d%%",
-           {Source_->GetWidth(), Source_->GetHeight(), Work_->GetWidth(), Work_->GetHeight(), Percent_});
+           {Source_->OwnWidth(), Source_->OwnHeight(), Work_->GetWidth(), Work_->GetHeight(), Percent_});
     Share();
     return true;
   }

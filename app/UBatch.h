@@ -21,6 +21,8 @@ class TIniFile;
 class TPxDIB;
 class TBitmap;
 class TThread;
+class TBatchLoads;
+struct TAheadLoad;
 
 // Output format IDs: the image-format table's IDs of the formats the batch writes.
 constexpr uint8_t ofBMP = 0, ofJPG = 4, ofGIF = 5, ofPNG = 6, ofTIF = 7, ofNone = 21;
@@ -216,6 +218,7 @@ void FreeSaveBitmap();
 class TBatchEngine {
  public:
   explicit TBatchEngine(IBatchHost& Host);
+  ~TBatchEngine();
 
   // The clock of the name prefix.
   std::function<TDateTime()> Clock = [] { return Now(); };
@@ -223,17 +226,25 @@ class TBatchEngine {
   TWriterOptions Writer;
   int PngCompressIndex = 1;
 
+  // Worker threads that load the next targets while one is scaled, filtered and written: 0 picks
+  // as many as there are cores this process may run on (none on a single core), a negative
+  // number none (every file is loaded when the run reaches it), any other that many. Whatever
+  // the number, the run shows and logs the same.
+  int LoadWorkers = 0;
+
   // Takes the parameters from S, asks the output folder and the format's options, then treats
   // the targets in order. Never raises: an exception inside the loop ends the run (logged).
   TBatchOutcome CreateThumbnail(const TStringList& Targets, const TBatchSettings& S);
 
-  // Parameters and failures of the last run.
+  // Parameters and failures of the last run, and how many of its loads workers had done ahead.
   const TBatchParams& Params() const { return P_; }
   const std::vector<TBatchError>& Errors() const { return Errors_; }
+  int LoadsTakenAhead() const { return TakenAhead_; }
 
   // Asks the option dialog of Format; false ends the run (cancelled, or no writer).
   bool SetOutputOption(uint8_t Format);
-  // Loads a source into Target, on the reader thread for a big file. Never raises.
+  // Loads a source into Target, on the reader thread for a big file. Never raises. A JPEG that
+  // the run's parameters only shrink may arrive as a reduced decode (TPxDIB::OwnWidth).
   bool LoadImageFile(const std::string& FileName, TPxDIB& Target);
   // Writes a thumbnail, on the saver thread for a big one. Never raises.
   bool SaveImageFile(const std::string& FileName, uint8_t Format, TPxDIB& Image);
@@ -246,10 +257,16 @@ class TBatchEngine {
   void SetCursor(TCursor C);
   void AddError(int MessageId, const std::string& Path);
   void AddErrorText(const std::string& Message, const std::string& Path);
+  void WaitUntil(const std::function<bool(unsigned Milliseconds)>& Ended);
   bool WaitFor(TThread& Worker);
   bool RunWork(const std::function<std::unique_ptr<TThread>()>& StartWorker, const std::function<bool()>& OnMainThread);
   void AfterWorker(TCursor Remembered);
-  bool LoadStep(const std::string& Path);
+  void StartLoadsAhead(const TStringList& Targets);
+  bool LoadTarget(int Index, const std::string& Path);
+  bool TakeLoadAhead(TAheadLoad& Load, const std::string& FileName);
+  void NoteWritten(const std::string& Output);
+  bool WrittenOver(const std::string& Source, int64_t Since) const;
+  bool LoadStep(int Index, const std::string& Path);
   bool ResampleStep(const std::string& Path);
   bool SharpnessStep(const std::string& Path);
   bool GammaStep(const std::string& Path);
@@ -268,6 +285,9 @@ class TBatchEngine {
   TCursor Cursor_ = TCursor::crDefault;
   int Counter_ = 1;
   int Percent_ = 0;
+  std::unique_ptr<TBatchLoads> Loads_;
+  int TakenAhead_ = 0;
+  std::vector<std::string> Written_;  // outputs of the run, in the order they were written
 };
 
 }  // namespace mq

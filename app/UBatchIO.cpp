@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/UBatch.h"
+#include "app/UBatchLoads.h"
 #include "picture/PxDIB.h"
 #include "picture/UGdiPlus.h"
 #include "picture/ULoadGraphic.h"
@@ -27,24 +28,12 @@ namespace mq {
 
 namespace {
 
-// A worker's result: 1 when Work succeeds, 0 when it fails or raises; what it raises becomes one
-// line at level Exception.
-int GuardedWork(const std::function<bool()>& Work) {
-  try {
-    return Work() ? 1 : 0;
-  } catch (const std::exception& E) {
-    WriteLog(llException, E.what());
-  } catch (...) {
-    WriteLog(llException, "Unknown exception.");
-  }
-  return 0;
-}
-
 // The reader thread: loads one source into its picture.
 class TTLocalClassFileReadThread : public TThread {
  public:
   MQ_CLASSNAME(TTLocalClassFileReadThread)
-  TTLocalClassFileReadThread(const std::string& AFileName, TPxDIB& ATarget) : FileName(AFileName), Target(&ATarget) {
+  TTLocalClassFileReadThread(const std::string& AFileName, TPxDIB& ATarget, const TLoadHint& AHint)
+      : FileName(AFileName), Target(&ATarget), Hint(AHint) {
     Start();
   }
   ~TTLocalClassFileReadThread() override {
@@ -54,10 +43,11 @@ class TTLocalClassFileReadThread : public TThread {
 
   const std::string FileName;
   TPxDIB* const Target;
+  const TLoadHint Hint;
 
  protected:
   void Execute() override {
-    SetReturnValue(GuardedWork([this] { return LoadImageIntoDIB(*Target, FileName); }));
+    SetReturnValue(RunGuarded([this] { return LoadImageIntoDIB(*Target, FileName, &Hint); }));
   }
 };
 
@@ -82,7 +72,7 @@ class TTLocalClassFileSaveThread : public TThread {
 
  protected:
   void Execute() override {
-    SetReturnValue(GuardedWork([this] {
+    SetReturnValue(RunGuarded([this] {
       SaveGraphicFile(FileName, Format, *Image, Options);
       return true;
     }));
@@ -223,8 +213,9 @@ void SaveGraphicFile(const std::string& FileName, uint8_t Format, TPxDIB& Image,
 
 // ---------------------------------------------------------------------------------------------
 
-// Pumps messages until the worker has ended; a cancel confirmed meanwhile is only acknowledged.
-bool TBatchEngine::WaitFor(TThread& Worker) {
+// Pumps messages until Ended (waiting at most the given time) says the work is over; a cancel
+// confirmed meanwhile is only acknowledged.
+void TBatchEngine::WaitUntil(const std::function<bool(unsigned Milliseconds)>& Ended) {
   for (;;) {
     Host_.ProcessMessages();
     if (IsCanceled() && Host_.CancelEnabled()) {
@@ -232,8 +223,12 @@ bool TBatchEngine::WaitFor(TThread& Worker) {
       Host_.SetCancelEnabled(false);
       Host_.SetProgressStatus(GetMessageTableText(0, 206));
     }
-    if (Worker.WaitForTimeout(100)) break;
+    if (Ended(100)) break;
   }
+}
+
+bool TBatchEngine::WaitFor(TThread& Worker) {
+  WaitUntil([&](unsigned Milliseconds) { return Worker.WaitForTimeout(Milliseconds); });
   return (Worker.ReturnValue() & 0xFF) != 0;
 }
 
@@ -271,6 +266,7 @@ bool TBatchEngine::RunWork(const std::function<std::unique_ptr<TThread>()>& Star
 }
 
 bool TBatchEngine::LoadImageFile(const std::string& FileName, TPxDIB& Target) {
+  const TLoadHint Hint = MakeLoadHint(P_);
   return RunWork(
       [&]() -> std::unique_ptr<TThread> {
         TFAFileAttribute Attribute;
@@ -278,9 +274,79 @@ bool TBatchEngine::LoadImageFile(const std::string& FileName, TPxDIB& Target) {
         WriteLogFmt(llInformation, "File size : %d byte", {Attribute.Size});
         if (Attribute.Size <= LargeSourceSize) return nullptr;
         WriteLog(llDebug, "Large size.");
-        return std::make_unique<TTLocalClassFileReadThread>(FileName, Target);
+        return std::make_unique<TTLocalClassFileReadThread>(FileName, Target, Hint);
       },
-      [&] { return LoadImageIntoDIB(Target, FileName); });
+      [&] { return LoadImageIntoDIB(Target, FileName, &Hint); });
+}
+
+// A load that a worker did ahead, taken where the run would have loaded the file itself: the
+// same lines in the same order, the same wait (pumping, with a cancel acknowledged) for a big
+// file, and the load's held lines where its own work would have written them.
+bool TBatchEngine::TakeLoadAhead(TAheadLoad& Load, const std::string& FileName) {
+  const TCursor Remembered = Cursor_;
+  bool Result = false;
+  try {
+    try {
+      TFAFileAttribute Attribute;
+      Attribute.GetFileAttribute(FileName);
+      WriteLogFmt(llInformation, "File size : %d byte", {Attribute.Size});
+      if (Attribute.Size > LargeSourceSize) {
+        WriteLog(llDebug, "Large size.");
+        WaitUntil([&](unsigned Milliseconds) { return Loads_->Wait(Load, Milliseconds); });
+      } else {
+        Loads_->Wait(Load);
+      }
+      WriteHeldLog(Load.Log);
+      Result = Load.Loaded;
+      if (Result) Source_->Assign(Load.Picture.get());
+    } catch (...) {
+      AfterWorker(Remembered);
+      throw;
+    }
+    AfterWorker(Remembered);
+  } catch (const std::exception& E) {
+    Result = false;
+    WriteLog(llException, E.what());
+  }
+  return Result;
+}
+
+void TBatchEngine::StartLoadsAhead(const TStringList& Targets) {
+  Loads_.reset();
+  Written_.clear();
+  TakenAhead_ = 0;
+  const int Cores = LoadWorkerCount();
+  const int Workers = LoadWorkers > 0 ? LoadWorkers : LoadWorkers < 0 ? 0 : (Cores > 1 ? Cores : 0);
+  if (Workers < 1 || Targets.Count() < 2) return;
+  std::vector<std::string> Paths;
+  for (int I = 0; I < Targets.Count(); ++I) Paths.push_back(Targets[I]);
+  try {
+    Loads_ = std::make_unique<TBatchLoads>(std::move(Paths), MakeLoadHint(P_), std::min(Workers, Targets.Count()));
+  } catch (const std::exception&) {
+    // No threads to be had: every file is loaded when the run reaches it, as on one core.
+    Loads_.reset();
+  }
+}
+
+bool TBatchEngine::LoadTarget(int Index, const std::string& Path) {
+  TAheadLoad* Load = Loads_ ? Loads_->Claim(Index) : nullptr;
+  // A load that began before an output of this run replaced its source read the old file.
+  if (Load && WrittenOver(Path, Load->WrittenBefore)) Load = nullptr;
+  if (!Load) return LoadImageFile(Path, *Source_);
+  ++TakenAhead_;
+  return TakeLoadAhead(*Load, Path);
+}
+
+void TBatchEngine::NoteWritten(const std::string& Output) {
+  if (!Loads_) return;
+  Written_.push_back(Output);
+  Loads_->Written(static_cast<int64_t>(Written_.size()));
+}
+
+bool TBatchEngine::WrittenOver(const std::string& Source, int64_t Since) const {
+  for (size_t I = static_cast<size_t>(Since); I < Written_.size(); ++I)
+    if (IsSameFile(Source, Written_[I])) return true;
+  return false;
 }
 
 bool TBatchEngine::SaveImageFile(const std::string& FileName, uint8_t Format, TPxDIB& Image) {

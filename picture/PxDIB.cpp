@@ -1,13 +1,12 @@
 #include "picture/PxDIB.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "picture/PxConvert.h"
+#include "platform/graphics/PixelBlock.h"
 
 namespace mq {
 
@@ -15,10 +14,10 @@ const bool PxDIBUseFileMapping = true;
 
 namespace {
 
-// Blocks from this size on are page mappings: their fresh pages read as zero without a fill and
-// large pictures do not fragment the heap. Smaller blocks (thumbnail work pictures, palettes'
-// 1 x 1 defaults) stay on the heap, where a mapping would waste most of a page.
-constexpr uint64_t MappingThreshold = 64 * 1024;
+// Blocks from this size on are page mappings: large pictures do not fragment the heap. Smaller
+// blocks (thumbnail work pictures, palettes' 1 x 1 defaults) stay on the heap, where a mapping
+// would waste most of a page.
+constexpr uint64_t MappingThreshold = PixelBlockMappedFrom;
 
 constexpr int32_t DefaultResolution = 3780;
 
@@ -128,19 +127,16 @@ void GetMemory(TPxDIBInfos& Infos, uint64_t Size, bool UseFileMapping, bool Zero
   Infos.MappingHandle = 0;
   Infos.BitsSize = Size;
   if (UseFileMapping && N >= MappingThreshold) {
-    void* P = mmap(nullptr, N, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (P == MAP_FAILED) {
+    // Large pictures share the imaging layer's blocks: decoded rows move in without a copy, and a
+    // block given back is reused by the next picture instead of fresh pages.
+    uint64_t Mapped = 0;
+    uint8_t* P = AllocatePixelBlock(N, ZeroFill, Mapped);
+    if (P == nullptr) {
       Infos.BitsSize = 0;
       throw EOutOfResources("GetMemory: Cannot Make File Mapping Object");
     }
-    // Large pictures are walked row after row: huge pages spare most of the page faults, and a
-    // block that is filled at once is populated in one go. Both are hints; failures do not matter.
-    madvise(P, N, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-    if (!ZeroFill) madvise(P, N, MADV_POPULATE_WRITE);
-#endif
-    Infos.Bits = static_cast<uint8_t*>(P);
-    Infos.MappingHandle = N;
+    Infos.Bits = P;
+    Infos.MappingHandle = Mapped;
     return;
   }
   void* P = ZeroFill ? std::calloc(N, 1) : std::malloc(N);
@@ -152,10 +148,7 @@ void GetMemory(TPxDIBInfos& Infos, uint64_t Size, bool UseFileMapping, bool Zero
 }
 
 void FreeMemory(TPxDIBInfos& Infos) {
-  if (Infos.Bits != nullptr) {
-    if (Infos.MappingHandle != 0) munmap(Infos.Bits, Infos.MappingHandle);
-    else std::free(Infos.Bits);
-  }
+  FreePixelBlock(Infos.Bits, Infos.MappingHandle);
   Infos.Bits = nullptr;
   Infos.BitsSize = 0;
   Infos.MappingHandle = 0;
@@ -241,12 +234,13 @@ void TPxInternalDIB::Install(const TPxDIBInfos& Source) {
   SetPaletteChanged();
 }
 
-void TPxInternalDIB::LoadFromStream(TStream& Stream) {
-  TBitmapFileHeader F;
+namespace {
+
+// The file header, the info header and the colour table of a BMP image, up to its rows (the
+// stream is left at bfOffBits), with the checks every later step relies on.
+void ReadBmpHeaders(TStream& Stream, TBitmapFileHeader& F, TPxDIBInfos& I) {
   Stream.ReadBuffer(&F, sizeof F);
   if (F.bfType != 0x4D42) throw EPxDIBInvalidDIBFile("TPxInternalDIB.LoadFromFile: File type is invalid");
-  TPxInfosHolder New;
-  TPxDIBInfos& I = New.Infos;
   TBitmapInfoHeader& H = I.Header;
   Stream.ReadBuffer(&H.biSize, 4);
   if (H.biSize == 40) {
@@ -281,27 +275,70 @@ void TPxInternalDIB::LoadFromStream(TStream& Stream) {
     InvalidDIB("TPxInternalDIB.LoadFromStream: Invalid Bitmap Header Size");
   }
   CheckShape(I);
+}
 
-  if (PlainBits(H.biBitCount)) {
-    // Only these bit counts take their block size from bfSize; 16- and 32-bit rows are sized by
-    // the header, so a file with a careless bfSize still loads.
-    if (F.bfSize < F.bfOffBits) InvalidDIB("TPxInternalDIB.LoadFromFile: bfSize is smaller than bfOffBits");
-    const uint64_t Size = F.bfSize - F.bfOffBits;
-    // The stream must hold the whole block; asking first keeps a lying bfSize from allocating.
-    if (static_cast<int64_t>(Size) > Remaining(Stream)) throw EReadError("Stream read error");
-    I.BitsSize = Size;
-    CheckBlock(I, "TPxInternalDIB.LoadFromFile: bfSize is too small");
+// The size of the block of 1-, 4-, 8- and 24-bit rows: only these take it from bfSize; 16- and
+// 32-bit rows are sized by the header, so a file with a careless bfSize still loads. The rows
+// must be there in full (Available bytes follow the headers): asking first keeps a lying bfSize
+// from allocating.
+uint64_t PlainBlockSize(const TBitmapFileHeader& F, TPxDIBInfos& I, int64_t Available) {
+  if (F.bfSize < F.bfOffBits) InvalidDIB("TPxInternalDIB.LoadFromFile: bfSize is smaller than bfOffBits");
+  const uint64_t Size = F.bfSize - F.bfOffBits;
+  if (static_cast<int64_t>(Size) > Available) throw EReadError("Stream read error");
+  I.BitsSize = Size;
+  CheckBlock(I, "TPxInternalDIB.LoadFromFile: bfSize is too small");
+  return Size;
+}
+
+int64_t BitFieldRowSize(const TPxDIBInfos& I) {
+  const int64_t W = I.Header.biWidth;
+  return I.Header.biBitCount == 16 ? (2 * W + 3) / 4 * 4 : 4 * W;
+}
+
+}  // namespace
+
+void TPxInternalDIB::LoadFromStream(TStream& Stream) {
+  TBitmapFileHeader F;
+  TPxInfosHolder New;
+  TPxDIBInfos& I = New.Infos;
+  ReadBmpHeaders(Stream, F, I);
+  if (PlainBits(I.Header.biBitCount)) {
+    const uint64_t Size = PlainBlockSize(F, I, Remaining(Stream));
     // Read straight into the block: it is filled whole, so it is not cleared first.
     GetMemory(I, Size, UseFileMapping, false);
     Stream.ReadBuffer(I.Bits, static_cast<int64_t>(Size));
   } else {
-    const int64_t W = H.biWidth, Rows = InfosRows(I);
-    const int64_t SrcRow = H.biBitCount == 16 ? (2 * W + 3) / 4 * 4 : 4 * W;
-    if (SrcRow * Rows > Remaining(Stream)) throw EReadError("Stream read error");
+    const int64_t SrcRow = BitFieldRowSize(I);
+    if (SrcRow * InfosRows(I) > Remaining(Stream)) throw EReadError("Stream read error");
     ConvertBitFieldRows(I, UseFileMapping, [&](int64_t, uint8_t* Buf, int64_t N) {
       Stream.ReadBuffer(Buf, N);
       return static_cast<const uint8_t*>(Buf);
     });
+  }
+  Install(New.Release());
+}
+
+void TPxInternalDIB::LoadFromBmpParts(TStream& Headers, TPixelBlock& Rows) {
+  TBitmapFileHeader F;
+  TPxInfosHolder New;
+  TPxDIBInfos& I = New.Infos;
+  ReadBmpHeaders(Headers, F, I);
+  const int64_t Available = static_cast<int64_t>(Rows.Size());
+  if (PlainBits(I.Header.biBitCount)) {
+    const uint64_t Size = PlainBlockSize(F, I, Available);
+    if (Size == Rows.Size() && (UseFileMapping || Rows.Mapped() == 0)) {
+      // The rows are the block: taken over, not copied.
+      I.MappingHandle = Rows.Mapped();
+      I.Bits = Rows.Release();
+    } else {
+      GetMemory(I, Size, UseFileMapping, false);
+      std::memcpy(I.Bits, Rows.Data(), Size);
+    }
+  } else {
+    const int64_t SrcRow = BitFieldRowSize(I);
+    if (SrcRow * InfosRows(I) > Available) throw EReadError("Stream read error");
+    const uint8_t* Data = Rows.Data();
+    ConvertBitFieldRows(I, UseFileMapping, [&](int64_t K, uint8_t*, int64_t) { return Data + K * SrcRow; });
   }
   Install(New.Release());
 }
@@ -525,6 +562,8 @@ void TPxDIB::MakeUnique() {
     if (Old.Infos.BitsSize != 0) std::memcpy(I.Bits, Old.Infos.Bits, Old.Infos.BitsSize);
     D.Infos = I;
     D.PaletteChanged = Old.PaletteChanged;
+    D.OwnWidth = Old.OwnWidth;
+    D.OwnHeight = Old.OwnHeight;
   });
   Take(Copy);
   PaletteChangedHandOver();
@@ -551,6 +590,17 @@ uint8_t* TPxDIB::GetScanLine(int32_t Y) {
 const uint8_t* TPxDIB::GetScanLineRead(int32_t Y) const { return RowAddress(*InternalDIB_, Y); }
 
 TPxPixelFormat TPxDIB::GetPixelFormat() const { return InternalDIB_->GetPixelFormat(); }
+
+int32_t TPxDIB::OwnWidth() const { return InternalDIB_->OwnWidth > 0 ? InternalDIB_->OwnWidth : GetWidth(); }
+int32_t TPxDIB::OwnHeight() const { return InternalDIB_->OwnHeight > 0 ? InternalDIB_->OwnHeight : GetHeight(); }
+bool TPxDIB::Reduced() const { return OwnWidth() != GetWidth() || OwnHeight() != GetHeight(); }
+
+void TPxDIB::SetOwnSize(int32_t Width, int32_t Height) {
+  MakeUnique();
+  const bool Same = Width == GetWidth() && Height == GetHeight();
+  InternalDIB_->OwnWidth = Same ? 0 : Width;
+  InternalDIB_->OwnHeight = Same ? 0 : Height;
+}
 
 void TPxDIB::ProgressStep() {
   ++ProgressCount;
@@ -743,6 +793,10 @@ void TPxDIB::AssignTo(TPersistent* Dest) const {
 
 void TPxDIB::LoadFromStream(TStream& Stream) {
   InstallData(MakeData(InternalDIB_->UseFileMapping, [&](TPxInternalDIB& D) { D.LoadFromStream(Stream); }));
+}
+
+void TPxDIB::LoadFromBmpParts(TStream& Headers, TPixelBlock& Rows) {
+  InstallData(MakeData(InternalDIB_->UseFileMapping, [&](TPxInternalDIB& D) { D.LoadFromBmpParts(Headers, Rows); }));
 }
 
 void TPxDIB::SaveToStream(TStream& Stream) const { InternalDIB_->SaveToStream(Stream); }

@@ -20,6 +20,7 @@
 
 #include "picture/PxGraph.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/PixelBlock.h"
 
 namespace mq {
 
@@ -45,8 +46,8 @@ enum TPxPixelFormat : uint8_t {
   pxPfBlackWhite = 7,  // conversion target only: 1 bit, dithered black and white
 };
 
-// Where every container's first data puts its pixels: true = page-mapped blocks (anonymous
-// mmap for large blocks, whose fresh pages read as zero without a fill), false = the heap.
+// Where every container's first data puts its pixels: true = page-mapped blocks for large ones
+// (shared with the imaging layer and reused between pictures, see PixelBlock.h), false = the heap.
 extern const bool PxDIBUseFileMapping;
 
 // The DIB info record: copied whole wherever data is duplicated. Header followed by Colors is a
@@ -59,8 +60,8 @@ struct TPxDIBInfos {
   TRGBQuad Colors[260]{};
 };
 
-// Pixel blocks. ZeroFill false leaves heap memory as it comes, for blocks the caller fills
-// whole; mapped blocks always read as zero. Failures raise EOutOfResources "GetMemory: Cannot
+// Pixel blocks. ZeroFill false leaves the memory as it comes, for blocks the caller fills
+// whole. Failures raise EOutOfResources "GetMemory: Cannot
 // Make File Mapping Object" (mapping) or EOutOfMemory (heap).
 void GetMemory(TPxDIBInfos& Infos, uint64_t Size, bool UseFileMapping, bool ZeroFill = true);
 void FreeMemory(TPxDIBInfos& Infos);  // frees as allocated and zeroes Bits, BitsSize, MappingHandle
@@ -102,6 +103,10 @@ class TPxInternalDIB : public TObject {
   TPxDIBInfos Infos;
   bool PaletteChanged = false;
   const bool UseFileMapping;
+  // Non-zero when the pixels are a reduced decode of a picture of this size (a JPEG decoded at a
+  // smaller scale for a thumbnail that only shrinks it); see TPxDIB::OwnWidth.
+  int32_t OwnWidth = 0;
+  int32_t OwnHeight = 0;
 
   // Shapes new blank data: raises EPxDIBInvalidDIBPara "TPxInternalDIB.CreateDIB: Invalid
   // Parameters" for bad values or sizes beyond the picture limits. A negative Height makes
@@ -118,6 +123,9 @@ class TPxInternalDIB : public TObject {
 
   // A BMP file image; on any error the data is unchanged.
   void LoadFromStream(TStream& Stream);
+  // The same image in two parts: the headers and colour table, then the rows, which are taken
+  // over without a copy when they are the whole block the headers describe (Rows is then empty).
+  void LoadFromBmpParts(TStream& Headers, TPixelBlock& Rows);
   void SaveToStream(TStream& Stream) const;
   // A CF_DIB block (info header, table, pixels); bounded by the block's size.
   void LoadFromClipboardFormat(HGLOBAL Handle);
@@ -151,6 +159,9 @@ class TPxDIB : public TPxGraphic {
   void SetPalette(HPALETTE Value) override;  // takes ownership of a non-zero Value
 
   void LoadFromStream(TStream& Stream) override;
+  // A BMP file image in two parts (see TPxInternalDIB::LoadFromBmpParts): the imaging layer's
+  // hand-over, whose rows move in instead of being copied.
+  void LoadFromBmpParts(TStream& Headers, TPixelBlock& Rows);
   void SaveToStream(TStream& Stream) const override;
   void LoadFromClipboardFormat(uint16_t AFormat, THandle AData, HPALETTE APalette) override;
   void SaveToClipboardFormat(uint16_t& AFormat, THandle& AData, HPALETTE& APalette) const override;
@@ -168,6 +179,16 @@ class TPxDIB : public TPxGraphic {
   TPxPixelFormat GetPixelFormat() const;
   void SetPixelFormat(TPxPixelFormat Value);
   void MakeUnique();
+
+  // The size of the picture the pixels show. It is Width x Height, but for a reduced decode: a
+  // JPEG that the batch decoded at a smaller scale because its thumbnail only shrinks it keeps
+  // its file's size here, and that size governs every decision and text about the picture
+  // (the fit, the source size, the limits, the log). The size travels with the data: sharing
+  // keeps it, new data (a new size, a load) drops it.
+  int32_t OwnWidth() const;
+  int32_t OwnHeight() const;
+  bool Reduced() const;
+  void SetOwnSize(int32_t Width, int32_t Height);  // the loader's; the pixels' own size clears it
 
   // The data as held (read only): header, colour table, block.
   const TPxInternalDIB& Data() const { return *InternalDIB_; }

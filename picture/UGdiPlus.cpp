@@ -70,15 +70,21 @@ int GetEncoderClsid(const std::string& MimeType, CLSID& Clsid) {
   return -1;
 }
 
-bool LoadWithGdiPlus(TGraphic& Target, const std::string& FileName) {
+bool LoadWithGdiPlus(TGraphic& Target, const std::string& FileName, const GpDecodeHint* Hint) {
   GpImage* Bitmap = nullptr;
   try {
+    const std::wstring Name = Utf8ToWide(FileName);
+    const GpStatus Status =
+        Hint ? GdipCreateBitmapFromFileHinted(Name, *Hint, &Bitmap) : GdipCreateBitmapFromFile(Name, &Bitmap);
     // A file the imaging layer cannot decode gives no bitmap: that is a failed load as well.
-    if (GdipCreateBitmapFromFile(Utf8ToWide(FileName), &Bitmap) != Ok || !Bitmap) {
+    if (Status != Ok || !Bitmap) {
       if (Bitmap) GdipDisposeImage(Bitmap);
       return false;
     }
+    uint32_t FileW = 0, FileH = 0;
+    GdipGetImageFileSize(Bitmap, &FileW, &FileH);
     GPImageToGraphic(Bitmap, Target);
+    if (auto* Dib = dynamic_cast<TPxDIB*>(&Target)) Dib->SetOwnSize(static_cast<int32_t>(FileW), static_cast<int32_t>(FileH));
     return true;
   } catch (...) {
     if (Bitmap) GdipDisposeImage(Bitmap);
@@ -91,6 +97,21 @@ void GPImageToGraphic(GpImage*& Image, TGraphic& Target) {
   Image = nullptr;
   CLSID Bmp{};
   if (GetEncoderClsid("image/bmp", Bmp) < 0) throw EGdiPlusError("BMP encoder not found");
+  if (auto* Dib = dynamic_cast<TPxDIB*>(&Target)) {
+    // The BMP image in its two parts: the container reads the headers with its BMP reader and
+    // takes the rows over, so the pixels are never copied on the way.
+    std::vector<uint8_t> Headers;
+    TPixelBlock Rows;
+    const GpStatus Status = GdipSaveImageToBmpParts(Owned.B, Headers, Rows);
+    GdipDisposeImage(Owned.B);
+    Owned.B = nullptr;
+    if (Status != Ok) throw EGdiPlusError(std::string("BMP hand-over failed (status ") + std::to_string(Status) + ")");
+    TMemoryStream HeaderStream;
+    HeaderStream.WriteBuffer(Headers.data(), static_cast<int64_t>(Headers.size()));
+    HeaderStream.Seek(0, TSeekOrigin::soBeginning);
+    Dib->LoadFromBmpParts(HeaderStream, Rows);
+    return;
+  }
   // The memory stream is sized once for the whole image.
   TLargeMemoryStream Memory;
   Memory.Reserve(BmpImageSize(Owned.B));
@@ -107,6 +128,16 @@ void GPImageToGraphic(GpImage*& Image, TGraphic& Target) {
 }
 
 GpBitmap* GraphicToGPBitmap(const TGraphic& Source) {
+  if (const auto* Dib = dynamic_cast<const TPxDIB*>(&Source)) {
+    // The bitmap reads the container's rows where they are; a container sharing the data keeps
+    // them alive and unchanged for the bitmap's life.
+    const TPxDIBInfos& I = Dib->Data().Infos;
+    auto Keep = std::make_shared<TPxDIB>();
+    Keep->Assign(Dib);
+    GpBitmap* Bitmap = nullptr;
+    if (GdipCreateBitmapFromGdiDib(&I.Header, I.Colors, I.Bits, I.BitsSize, Keep, &Bitmap) == Ok && Bitmap)
+      return Bitmap;
+  }
   auto Memory = std::make_unique<TLargeMemoryStream>();
   if (const auto* Dib = dynamic_cast<const TPxDIB*>(&Source)) {
     const TPxDIBInfos& I = Dib->Data().Infos;

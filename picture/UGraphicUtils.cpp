@@ -95,37 +95,64 @@ int32_t FitSize(int32_t BoxWidth, int32_t BoxHeight, int32_t& Width, int32_t& He
   }
 }
 
+TThumbnailPlan PlanThumbnail(int32_t SrcWidth, int32_t SrcHeight, int32_t Width, int32_t Height, int32_t MinWidth,
+                             int32_t MinHeight, bool KeepAspect, bool AllowEnlarge) {
+  TThumbnailPlan P;
+  if (Width < MinWidth && Height < MinHeight) {
+    P.Result = thFrameTooSmall;
+    return P;
+  }
+  if (KeepAspect) {
+    P.Width = SrcWidth;
+    P.Height = SrcHeight;
+    P.Percent = FitSize(Width, Height, P.Width, P.Height, AllowEnlarge);
+    if (P.Percent != 100) {
+      if (P.Width == 0 || P.Height == 0) P.Result = thZeroSize;
+      else if (P.Width < MinWidth && P.Height < MinHeight) P.Result = thImageTooSmall;
+    }
+  } else {
+    P.Percent = -1;
+    if (AllowEnlarge || SrcWidth > Width || SrcHeight > Height) {
+      P.Width = Width;
+      P.Height = Height;
+    } else {
+      P.Width = SrcWidth;
+      P.Height = SrcHeight;
+    }
+  }
+  return P;
+}
+
+bool ThumbnailDrawSize(int32_t SrcWidth, int32_t SrcHeight, int32_t Width, int32_t Height, int32_t MinWidth,
+                       int32_t MinHeight, bool KeepAspect, bool AllowEnlarge, int32_t Mode, int32_t& DrawWidth,
+                       int32_t& DrawHeight) {
+  if (Mode != 6 && Mode != 7) return false;
+  const TThumbnailPlan P = PlanThumbnail(SrcWidth, SrcHeight, Width, Height, MinWidth, MinHeight, KeepAspect, AllowEnlarge);
+  if (P.Result != thOK || P.Width < 1 || P.Height < 1 || P.Width >= SrcWidth || P.Height >= SrcHeight) return false;
+  // GdiPlusResize draws three pixels more each way than it keeps.
+  DrawWidth = P.Width + 3;
+  DrawHeight = P.Height + 3;
+  return true;
+}
+
 int32_t ScaleToThumbnail(TPxDIB& Src, TPxDIB& Dst, int32_t Width, int32_t Height, int32_t MinWidth,
                          int32_t MinHeight, bool KeepAspect, bool AllowEnlarge, const bool* Cancel,
                          const TGEProgressEvent& OnProgress, int32_t& Percent, int32_t Mode, bool ReRaise) {
   try {
-    if (Width < MinWidth && Height < MinHeight) return thFrameTooSmall;
-    int32_t W = 0, H = 0;
-    if (KeepAspect) {
-      W = Src.Width();
-      H = Src.Height();
-      Percent = FitSize(Width, Height, W, H, AllowEnlarge);
-      if (Percent != 100) {
-        if (W == 0 || H == 0) return thZeroSize;
-        if (W < MinWidth && H < MinHeight) return thImageTooSmall;
-      }
-    } else {
-      Percent = -1;
-      if (AllowEnlarge || Src.Width() > Width || Src.Height() > Height) {
-        W = Width;
-        H = Height;
-      } else {
-        W = Src.Width();
-        H = Src.Height();
-      }
-    }
-    if (Src.Width() == W && Src.Height() == H) {
+    // The picture's own size decides, also when the pixels are a reduced decode of it.
+    const int32_t SrcW = Src.OwnWidth(), SrcH = Src.OwnHeight();
+    const TThumbnailPlan P = PlanThumbnail(SrcW, SrcH, Width, Height, MinWidth, MinHeight, KeepAspect, AllowEnlarge);
+    if (P.Result == thFrameTooSmall) return P.Result;
+    Percent = P.Percent;
+    if (P.Result != thOK) return P.Result;
+    const int32_t W = P.Width, H = P.Height;
+    if (SrcW == W && SrcH == H && !Src.Reduced()) {
       Percent = 100;
       Dst.Assign(&Src);
       return thOK;
     }
     To24Bit(Src);
-    if (Src.Width() < W || Src.Height() < H) return ResampleWithEffect(Src, Dst, W, H, Cancel, OnProgress);
+    if (SrcW < W || SrcH < H) return ResampleWithEffect(Src, Dst, W, H, Cancel, OnProgress);
     switch (Mode) {
       case 6:
       case 7:

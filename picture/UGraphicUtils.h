@@ -38,8 +38,27 @@ TColor HtmlToColor(const std::string& Text);
 // (100 when a side is 0, 0 after a logged exception).
 int32_t FitSize(int32_t BoxWidth, int32_t BoxHeight, int32_t& Width, int32_t& Height, bool Enlarge);
 
+// The size ScaleToThumbnail gives a picture of its own size SrcWidth x SrcHeight, without
+// touching it: Result is thOK or the refusal (thFrameTooSmall, thZeroSize, thImageTooSmall);
+// Percent is the fit's scale (-1 without the aspect ratio).
+struct TThumbnailPlan {
+  int32_t Result = thOK;
+  int32_t Width = 0, Height = 0;
+  int32_t Percent = -1;
+};
+TThumbnailPlan PlanThumbnail(int32_t SrcWidth, int32_t SrcHeight, int32_t Width, int32_t Height, int32_t MinWidth,
+                             int32_t MinHeight, bool KeepAspect, bool AllowEnlarge);
+// True when ScaleToThumbnail shrinks such a picture through the imaging layer (Mode 6 or 7) to a
+// thumbnail smaller in both directions; DrawWidth x DrawHeight is then the size it draws the
+// picture at, (w + 3) x (h + 3). A loader may decode it reduced for that drawing.
+bool ThumbnailDrawSize(int32_t SrcWidth, int32_t SrcHeight, int32_t Width, int32_t Height, int32_t MinWidth,
+                       int32_t MinHeight, bool KeepAspect, bool AllowEnlarge, int32_t Mode, int32_t& DrawWidth,
+                       int32_t& DrawHeight);
+
 // Mode 6 and 7 shrink through the imaging layer with that interpolation mode, 100 with the
-// program's own resampler; enlarging always uses the resampler. Returns a th* code.
+// program's own resampler; enlarging always uses the resampler. Returns a th* code. Src's own
+// size (TPxDIB::OwnWidth) decides the fit and the checks, so a reduced decode gives the
+// thumbnail its full-size picture would.
 int32_t ScaleToThumbnail(TPxDIB& Src, TPxDIB& Dst, int32_t Width, int32_t Height, int32_t MinWidth,
                          int32_t MinHeight, bool KeepAspect, bool AllowEnlarge, const bool* Cancel,
                          const TGEProgressEvent& OnProgress, int32_t& Percent, int32_t Mode, bool ReRaise);

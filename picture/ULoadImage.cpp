@@ -6,8 +6,8 @@
 
 namespace mq {
 
-bool LoadImageIntoDIB(TPxDIB& Target, const std::string& FileName) {
-  if (LoadWithGdiPlus(Target, FileName)) return true;
+bool LoadImageIntoDIB(TPxDIB& Target, const std::string& FileName, const TLoadHint* Hint) {
+  if (LoadWithGdiPlus(Target, FileName, Hint)) return true;
   return LoadByDetectedFormat(Target, FileName);
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every target and runs every test: once in an optimised build
-# and once under AddressSanitizer and UndefinedBehaviorSanitizer. The fuzz targets are built too
-# and replay their regression inputs.
+# and once under AddressSanitizer and UndefinedBehaviorSanitizer; the batch tests (whose loads run
+# on worker threads) also under ThreadSanitizer. The fuzz targets are built too and replay their
+# regression inputs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -33,4 +34,12 @@ if [ "${MQ_SKIP_SANITIZE:-0}" != 1 ]; then
   "$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DMQ_SANITIZE=ON -DMQ_BENCH=OFF
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$jobs"
+fi
+
+# The batch and its loads ahead under ThreadSanitizer, built with clang (see docs/decisions.md).
+if [ "${MQ_SKIP_TSAN:-0}" != 1 ]; then
+  CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DMQ_TSAN=ON -DMQ_BENCH=OFF >/dev/null
+  cmake --build "$root/build-tsan" --parallel "$jobs" --target test_app_batch thumbnail-batch
+  TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$root/build-tsan" --output-on-failure -R '^test_app_batch$'
 fi

@@ -17,6 +17,8 @@ TASDebugUtils* ApplicationLog = nullptr;
 
 namespace {
 
+thread_local TLogHold* ThreadLogHold = nullptr;
+
 int ShowBox(const std::string& Text, const char* Caption, TMsgDlgType Type, unsigned Buttons,
             int DefaultResult, int EscapeResult) {
   TMessageRequest R;
@@ -176,6 +178,10 @@ void WriteLog(TLogLevel Level, const std::string& Text, std::string& Line) {
     return;
   }
   Line = LogLevelWord(Level) + "," + Text;
+  if (ThreadLogHold) {
+    ThreadLogHold->push_back({true, Level, Text});
+    return;
+  }
   std::string Own;
   ApplicationLog->WriteReportStamped(Line, Own, LogNow());
 }
@@ -203,12 +209,28 @@ void LogLine(const std::string& Text, std::string& Line) {
     Line.clear();
     return;
   }
+  if (ThreadLogHold) {
+    ThreadLogHold->push_back({false, 0, Text});
+    Line = Text;
+    return;
+  }
   WriteLogLine(*ApplicationLog, Text, Line);
 }
 
 void LogLine(const std::string& Text) {
   std::string Line;
   LogLine(Text, Line);
+}
+
+void SetThreadLogHold(TLogHold* Hold) { ThreadLogHold = Hold; }
+
+void WriteHeldLog(const TLogHold& Hold) {
+  for (const TLogEntry& E : Hold) {
+    if (E.HasLevel)
+      WriteLog(E.Level, E.Text);
+    else
+      LogLine(E.Text);
+  }
 }
 
 }  // namespace mq

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/Format.h"
 #include "platform/core/SysUtils.h"
@@ -79,5 +80,18 @@ void WriteLogFmt(TLogLevel Level, std::string_view Fmt, const TVarRecs& Args);
 // A stamped line without a level word; Line := "" and nothing written while no log is open.
 void LogLine(const std::string& Text, std::string& Line);
 void LogLine(const std::string& Text);
+
+// A thread's entries can be held back and written later in their order (the batch loads files
+// ahead on worker threads and writes their lines where a one-by-one run would). While a hold is
+// set on the calling thread, the three above append to it instead of writing (and only while a
+// log is open, as they would write).
+struct TLogEntry {
+  bool HasLevel;
+  TLogLevel Level;
+  std::string Text;
+};
+using TLogHold = std::vector<TLogEntry>;
+void SetThreadLogHold(TLogHold* Hold);  // null: the thread writes again
+void WriteHeldLog(const TLogHold& Hold);
 
 }  // namespace mq

@@ -23,8 +23,8 @@ void Put32(uint8_t* P, uint32_t V) {
 
 [[noreturn]] void Bad(const char* What) { throw GpError(InvalidParameter, std::string("BMP: ") + What); }
 
-constexpr uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_JPEG = 4, BI_PNG = 5,
-                   BI_ALPHABITFIELDS = 6;
+// BI_RGB, BI_RLE8, BI_RLE4 and BI_BITFIELDS come with the DIB records.
+constexpr uint32_t BI_JPEG = 4, BI_PNG = 5, BI_ALPHABITFIELDS = 6;
 
 // One channel of a bit-field pixel scaled to 8 bits.
 struct Field {
@@ -217,7 +217,8 @@ void GpDecodeBmp(const GpSource& S, GpImage& Image, IStream* Keep) {
   const bool Plain = Bits <= 8 || (Bits == 24 && Compression == BI_RGB);
   if (Plain && Keep && uint64_t(Stride) * uint64_t(Ht) <= Left) {
     // The rows stay where they are; the bitmap keeps the stream that holds them.
-    Image.Borrow(static_cast<int32_t>(W), static_cast<int32_t>(Ht), Fmt, FileRow(0), TopDown ? Stride : -Stride, Keep);
+    Image.Borrow(static_cast<int32_t>(W), static_cast<int32_t>(Ht), Fmt, FileRow(0), TopDown ? Stride : -Stride,
+                 HoldStream(Keep));
     return;
   }
   Image.Allocate(W, Ht, Fmt, false);
@@ -249,7 +250,7 @@ void GpDecodeBmp(const GpSource& S, GpImage& Image, IStream* Keep) {
   }
 }
 
-void GpEncodeBmp(const GpImage& Image, TStream& Out) {
+std::vector<uint8_t> GpBmpHeaders(const GpImage& Image) {
   const int32_t Bits = GetPixelFormatSize(Image.Format);
   const uint32_t Colours = IsIndexedPixelFormat(Image.Format) ? static_cast<uint32_t>(Image.Palette.size()) : 0;
   const int64_t Stride = GpImage::Stride(Image.Width, Image.Format);
@@ -273,9 +274,15 @@ void GpEncodeBmp(const GpImage& Image, TStream& Out) {
   Put32(P + 46, Colours);
   Put32(P + 50, Colours);
   for (uint32_t I = 0; I < Colours; ++I) Put32(P + 54 + I * 4, Image.Palette[I] & 0x00FFFFFFu);
+  return Head;
+}
+
+void GpEncodeBmp(const GpImage& Image, TStream& Out) {
+  const std::vector<uint8_t> Head = GpBmpHeaders(Image);
+  const int64_t Stride = GpImage::Stride(Image.Width, Image.Format);
   Out.WriteBuffer(Head.data(), static_cast<int64_t>(Head.size()));
   if (const uint8_t* Block = Image.BottomUpBlock()) {
-    Out.WriteBuffer(Block, static_cast<int64_t>(Pixels));
+    Out.WriteBuffer(Block, Stride * Image.Height);
     return;
   }
   std::vector<uint8_t> Row(static_cast<size_t>(Stride), 0);

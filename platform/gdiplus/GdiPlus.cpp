@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -69,34 +70,53 @@ GpStatus Guard(F&& Body) {
   }
 }
 
-// The whole of a regular file; anything else (a folder, FIFO, device) fails at once, without
-// blocking on the open.
-std::vector<uint8_t> ReadRegularFile(const std::string& Path) {
-  int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (Fd < 0) throw GpError(errno == ENOENT ? FileNotFound : (errno == EACCES ? AccessDenied : Win32Error), "open");
-  struct stat St {};
-  if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode) || St.st_size > MaxSourceBytes) {
-    ::close(Fd);
-    throw GpError(GenericError, "not a readable picture file");
+// A regular file opened for reading; anything else (a folder, FIFO, device) fails at once,
+// without blocking on the open.
+class TSourceFile {
+ public:
+  explicit TSourceFile(const std::string& Path) {
+    Fd_ = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (Fd_ < 0) throw GpError(errno == ENOENT ? FileNotFound : (errno == EACCES ? AccessDenied : Win32Error), "open");
+    struct stat St {};
+    if (::fstat(Fd_, &St) != 0 || !S_ISREG(St.st_mode) || St.st_size > MaxSourceBytes) {
+      ::close(Fd_);
+      throw GpError(GenericError, "not a readable picture file");
+    }
+    Left_ = St.st_size;
   }
-  std::vector<uint8_t> Data;
-  try {
-    Data.resize(static_cast<size_t>(St.st_size));
-  } catch (...) {
-    ::close(Fd);
-    throw;
+  ~TSourceFile() { ::close(Fd_); }
+  TSourceFile(const TSourceFile&) = delete;
+  TSourceFile& operator=(const TSourceFile&) = delete;
+
+  int Fd() const { return Fd_; }
+  // Bytes the file may still give: its size when opened less what was read.
+  int64_t Left() const { return Left_; }
+  // Appends up to Count more bytes to Data; a file that shrank meanwhile gives what it has.
+  void ReadMore(std::vector<uint8_t>& Data, int64_t Count) {
+    Count = std::min(Count, Left_);
+    const size_t Had = Data.size();
+    Data.resize(Had + static_cast<size_t>(Count));
+    size_t Got = 0;
+    while (Got < static_cast<size_t>(Count)) {
+      ssize_t N = ::read(Fd_, Data.data() + Had + Got, static_cast<size_t>(Count) - Got);
+      if (N < 0 && errno == EINTR) continue;
+      if (N <= 0) {
+        Left_ = 0;
+        break;
+      }
+      Got += static_cast<size_t>(N);
+    }
+    Data.resize(Had + Got);
+    if (Left_ > 0) Left_ -= static_cast<int64_t>(Got);
   }
-  size_t Got = 0;
-  while (Got < Data.size()) {
-    ssize_t N = ::read(Fd, Data.data() + Got, Data.size() - Got);
-    if (N < 0 && errno == EINTR) continue;
-    if (N <= 0) break;
-    Got += static_cast<size_t>(N);
-  }
-  ::close(Fd);
-  Data.resize(Got);  // a file that shrank meanwhile is decoded as far as it goes
-  return Data;
-}
+
+ private:
+  int Fd_ = -1;
+  int64_t Left_ = 0;
+};
+
+// Enough of a file's first bytes for every content test.
+constexpr int64_t HeadSize = 65536;
 
 void DecodeByContent(const GpSource& S, GpImage& Image, IStream* Keep) {
   if (GpIsBmp(S)) return GpDecodeBmp(S, Image, Keep);
@@ -107,14 +127,25 @@ void DecodeByContent(const GpSource& S, GpImage& Image, IStream* Keep) {
   throw GpError(UnknownImageFormat, "unknown image format");
 }
 
-GpStatus FromFile(const std::wstring& FileName, GpBitmap** Bitmap) {
+GpStatus FromFile(const std::wstring& FileName, const GpDecodeHint* Hint, GpBitmap** Bitmap) {
   if (!Bitmap) return InvalidParameter;
   *Bitmap = nullptr;
   if (!Started()) return GdiplusNotInitialized;
   return Guard([&] {
-    std::vector<uint8_t> Data = ReadRegularFile(WideToUtf8(FileName));
+    TSourceFile File(WideToUtf8(FileName));
+    std::vector<uint8_t> Data;
+    File.ReadMore(Data, HeadSize);
     auto Image = std::make_unique<GpImage>();
-    DecodeByContent(GpSource{Data.data(), Data.size()}, *Image, nullptr);
+    if (Hint) Image->Reserve = &Hint->Reserve;
+    const GpSource Head{Data.data(), Data.size()};
+    if (GpIsJpeg(Head)) {
+      // A JPEG is read in pieces as it is decoded, the same bytes in the same order.
+      GpDecodeJpegFile(File.Fd(), File.Left(), Data, *Image, Hint ? &Hint->DrawSize : nullptr);
+    } else {
+      File.ReadMore(Data, File.Left());
+      DecodeByContent(GpSource{Data.data(), Data.size()}, *Image, nullptr);
+    }
+    Image->Reserve = nullptr;
     *Bitmap = Image.release();
     return Ok;
   });
@@ -206,10 +237,15 @@ void GdipSetEncoderAvailable(const std::string& MimeType, bool Available) {
     Hidden.insert(MimeType);
 }
 
-GpStatus GdipCreateBitmapFromFile(const std::wstring& FileName, GpBitmap** Bitmap) { return FromFile(FileName, Bitmap); }
+GpStatus GdipCreateBitmapFromFile(const std::wstring& FileName, GpBitmap** Bitmap) {
+  return FromFile(FileName, nullptr, Bitmap);
+}
 // Colour management is never applied, so both forms decode alike.
 GpStatus GdipCreateBitmapFromFileICM(const std::wstring& FileName, GpBitmap** Bitmap) {
-  return FromFile(FileName, Bitmap);
+  return FromFile(FileName, nullptr, Bitmap);
+}
+GpStatus GdipCreateBitmapFromFileHinted(const std::wstring& FileName, const GpDecodeHint& Hint, GpBitmap** Bitmap) {
+  return FromFile(FileName, &Hint, Bitmap);
 }
 GpStatus GdipCreateBitmapFromStream(IStream* Stream, GpBitmap** Bitmap) { return FromStream(Stream, Bitmap); }
 GpStatus GdipCreateBitmapFromStreamICM(IStream* Stream, GpBitmap** Bitmap) { return FromStream(Stream, Bitmap); }
@@ -249,6 +285,13 @@ GpStatus GdipGetImageWidth(GpImage* Image, uint32_t* Width) {
 GpStatus GdipGetImageHeight(GpImage* Image, uint32_t* Height) {
   if (!Image || !Height) return InvalidParameter;
   *Height = static_cast<uint32_t>(Image->Height);
+  return Ok;
+}
+
+GpStatus GdipGetImageFileSize(GpImage* Image, uint32_t* Width, uint32_t* Height) {
+  if (!Image || !Width || !Height) return InvalidParameter;
+  *Width = static_cast<uint32_t>(Image->FileWidth);
+  *Height = static_cast<uint32_t>(Image->FileHeight);
   return Ok;
 }
 
@@ -472,6 +515,55 @@ GpStatus GdipDisposeImage(GpImage* Image) {
   if (!Image) return InvalidParameter;
   delete Image;
   return Ok;
+}
+
+GpStatus GdipCreateBitmapFromGdiDib(const TBitmapInfoHeader* Header, const TRGBQuad* Colors, const uint8_t* Bits,
+                                    uint64_t BitsSize, std::shared_ptr<const void> Keep, GpBitmap** Bitmap) {
+  if (!Bitmap) return InvalidParameter;
+  *Bitmap = nullptr;
+  if (!Header || !Bits) return InvalidParameter;
+  if (!Started()) return GdiplusNotInitialized;
+  const int64_t W = Header->biWidth, H = Header->biHeight < 0 ? -int64_t{Header->biHeight} : Header->biHeight;
+  const uint32_t BitCount = Header->biBitCount;
+  // An indexed picture without a table has a BMP image whose decoder looks for colours where
+  // the rows are: that rare picture keeps the road through the image.
+  if (Header->biCompression != BI_RGB || Header->biPlanes != 1 ||
+      (BitCount != 1 && BitCount != 4 && BitCount != 8 && BitCount != 24) || (BitCount <= 8 && Header->biClrUsed == 0))
+    return NotImplemented;
+  if (W < 1 || H < 1 || W > GpMaxSide || H > GpMaxSide || W * H > GpMaxPixels) return InvalidParameter;
+  const PixelFormat F = BitCount == 1 ? PixelFormat1bppIndexed
+                      : BitCount == 4 ? PixelFormat4bppIndexed
+                      : BitCount == 8 ? PixelFormat8bppIndexed
+                                      : PixelFormat24bppRGB;
+  const int64_t Stride = GpImage::Stride(W, F);
+  if (static_cast<uint64_t>(Stride) * static_cast<uint64_t>(H) > BitsSize) return InvalidParameter;
+  return Guard([&] {
+    auto Image = std::make_unique<GpImage>();
+    if (BitCount <= 8) {
+      // As the BMP decoder reads the table the BMP writer puts in front of these rows: as many
+      // entries as the header says, at most the bit count allows; the rest black.
+      const uint32_t Max = 1u << BitCount;
+      const uint32_t Count = std::min(Header->biClrUsed, Max);
+      Image->Palette.assign(Max, 0xFF000000u);
+      for (uint32_t I = 0; I < Count && Colors; ++I)
+        Image->Palette[I] = 0xFF000000u | (uint32_t(Colors[I].rgbRed) << 16) | (uint32_t(Colors[I].rgbGreen) << 8) |
+                            Colors[I].rgbBlue;
+    }
+    const bool TopDown = Header->biHeight < 0;
+    const uint8_t* Top = TopDown ? Bits : Bits + (H - 1) * Stride;
+    Image->Borrow(static_cast<int32_t>(W), static_cast<int32_t>(H), F, Top, TopDown ? Stride : -Stride, std::move(Keep));
+    *Bitmap = Image.release();
+    return Ok;
+  });
+}
+
+GpStatus GdipSaveImageToBmpParts(GpImage* Image, std::vector<uint8_t>& Headers, TPixelBlock& Rows) {
+  if (!Image) return InvalidParameter;
+  return Guard([&] {
+    Headers = GpBmpHeaders(*Image);
+    Rows = Image->TakeBmpRows();
+    return Ok;
+  });
 }
 
 GpStatus GdipGetImageRow(GpImage* Image, int32_t Y, const uint8_t** Row) {

@@ -8,10 +8,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/Classes.h"
+#include "platform/graphics/DibTypes.h"
+#include "platform/graphics/PixelBlock.h"
 
 namespace mq {
 
@@ -143,6 +147,21 @@ GpStatus GdipGetImageEncoders(uint32_t NumEncoders, uint32_t Size, ImageCodecInf
 // are opened. Every bitmap made here is given back with GdipDisposeImage.
 GpStatus GdipCreateBitmapFromFile(const std::wstring& FileName, GpBitmap** Bitmap);
 GpStatus GdipCreateBitmapFromFileICM(const std::wstring& FileName, GpBitmap** Bitmap);
+// What a caller that only shrinks the picture tells the decoder. Given the picture's own size
+// (its file's), DrawSize answers the size it will be drawn at when that is smaller in both
+// directions, or false. A JPEG is then decoded at the smallest DCT scale (n / 8) that still
+// leaves at least twice that size in each direction; every other format ignores it. The limits
+// and the size the bitmap reports as its file's stay those of the file.
+using GpDrawSize = std::function<bool(int32_t Width, int32_t Height, int32_t& DrawWidth, int32_t& DrawHeight)>;
+struct GpDecodeHint {
+  GpDrawSize DrawSize;
+  // Called on the decoding thread with the bytes of the pixels about to be allocated; it may
+  // wait there (a caller that decodes several files at once bounds their memory so).
+  std::function<void(uint64_t Bytes)> Reserve;
+};
+GpStatus GdipCreateBitmapFromFileHinted(const std::wstring& FileName, const GpDecodeHint& Hint, GpBitmap** Bitmap);
+// The picture's size in its file: the bitmap's own size, but for a JPEG decoded reduced.
+GpStatus GdipGetImageFileSize(GpImage* Image, uint32_t* Width, uint32_t* Height);
 // Reads from the stream's current position; the bitmap keeps the adapter referenced.
 GpStatus GdipCreateBitmapFromStream(IStream* Stream, GpBitmap** Bitmap);
 GpStatus GdipCreateBitmapFromStreamICM(IStream* Stream, GpBitmap** Bitmap);
@@ -175,6 +194,20 @@ GpStatus GdipSaveImageToFile(GpImage* Image, const std::wstring& FileName, const
                              const EncoderParameters* Params);
 
 GpStatus GdipDisposeImage(GpImage* Image);
+
+// The hand-over of pictures without copying their pixels, where a BMP image in memory would
+// only carry them from one side to the other:
+// A bitmap of a device-independent bitmap held in memory (uncompressed 1, 4, 8 or 24 bits;
+// anything else is NotImplemented): the very bitmap that decoding the BMP file image of Header,
+// Colors and Bits would give, its rows read where they are. Keep holds that memory for the
+// bitmap's life; the caller does not change it meanwhile.
+GpStatus GdipCreateBitmapFromGdiDib(const TBitmapInfoHeader* Header, const TRGBQuad* Colors, const uint8_t* Bits,
+                                    uint64_t BitsSize, std::shared_ptr<const void> Keep, GpBitmap** Bitmap);
+// The BMP file image that GdipSaveImageToStream with the BMP encoder writes, in two parts: the
+// headers and colour table (Headers), and the pixel rows that follow them (Rows). The rows move
+// out of the bitmap when it holds them in that order, and the bitmap is then good only for
+// disposing of; otherwise they are copied.
+GpStatus GdipSaveImageToBmpParts(GpImage* Image, std::vector<uint8_t>& Headers, TPixelBlock& Rows);
 
 // Reading pixels back (tests, tools): the row Y (0 = top) and the palette as 0xAARRGGBB.
 GpStatus GdipGetImageRow(GpImage* Image, int32_t Y, const uint8_t** Row);

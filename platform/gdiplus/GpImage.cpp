@@ -3,43 +3,40 @@
 #include <cstring>
 #include <new>
 
-#include "platform/gdiplus/LargeBlock.h"
-
 namespace mq {
-
-void GpBlockFree::operator()(uint8_t* P) const { FreeLargeBlock(P, Size); }
-
-GpImage::~GpImage() {
-  if (Keep_) Keep_->Release();
-}
 
 void GpImage::Allocate(int64_t W, int64_t H, PixelFormat F, bool Clear) {
   if (W < 1 || H < 1 || W > GpMaxSide || H > GpMaxSide || W * H > GpMaxPixels)
     throw GpError(InvalidParameter, "picture size out of range");
-  int64_t S = Stride(W, F);
-  uint64_t Bytes = static_cast<uint64_t>(S) * static_cast<uint64_t>(H);
-  std::unique_ptr<uint8_t[], GpBlockFree> Block(AllocateLargeBlock(Bytes), GpBlockFree{Bytes});
-  if (!Block) throw GpError(OutOfMemory, "out of memory");
-  if (Clear) std::memset(Block.get(), 0, Bytes);
-  if (Keep_) {
-    Keep_->Release();
-    Keep_ = nullptr;
-  }
+  const int64_t S = Stride(W, F);
+  const uint64_t Bytes = static_cast<uint64_t>(S) * static_cast<uint64_t>(H);
+  if (Reserve && *Reserve) (*Reserve)(Bytes);
+  TPixelBlock Block;
+  if (!Block.Allocate(Bytes, Clear)) throw GpError(OutOfMemory, "out of memory");
+  Keep_.reset();
   Own_ = std::move(Block);
   Width = static_cast<int32_t>(W);
   Height = static_cast<int32_t>(H);
+  FileWidth = Width;
+  FileHeight = Height;
   Format = F;
   Step_ = -S;
-  Top_ = Own_.get() + (H - 1) * S;
+  Top_ = Own_.Data() + (H - 1) * S;
+  // Decoders write the pixels of a row, never its padding: cleared here, the rows hand over the
+  // same bytes every time.
+  const int64_t Used = (W * GetPixelFormatSize(F) + 7) / 8;
+  if (!Clear && Used < S)
+    for (int64_t Y = 0; Y < H; ++Y) std::memset(Own_.Data() + Y * S + Used, 0, static_cast<size_t>(S - Used));
 }
 
-void GpImage::Borrow(int32_t W, int32_t H, PixelFormat F, const uint8_t* Top, int64_t Step, IStream* Keep) {
-  Keep->AddRef();
-  if (Keep_) Keep_->Release();
-  Keep_ = Keep;
-  Own_.reset();
+void GpImage::Borrow(int32_t W, int32_t H, PixelFormat F, const uint8_t* Top, int64_t Step,
+                     std::shared_ptr<const void> Keep) {
+  Keep_ = std::move(Keep);
+  Own_.Reset();
   Width = W;
   Height = H;
+  FileWidth = W;
+  FileHeight = H;
   Format = F;
   Top_ = const_cast<uint8_t*>(Top);
   Step_ = Step;
@@ -47,20 +44,41 @@ void GpImage::Borrow(int32_t W, int32_t H, PixelFormat F, const uint8_t* Top, in
 
 void GpImage::MakeWritable() {
   if (!Keep_) return;
-  int32_t W = Width, H = Height;
+  const int32_t W = Width, H = Height, FW = FileWidth, FH = FileHeight;
   const uint8_t* Top = Top_;
-  int64_t Step = Step_;
-  int64_t Bytes = RowBytes();
-  IStream* Old = Keep_;
-  Keep_ = nullptr;  // Allocate must not drop the rows we are about to copy
-  try {
-    Allocate(W, H, Format, false);
-  } catch (...) {
-    Keep_ = Old;
-    throw;
-  }
+  const int64_t Step = Step_;
+  const int64_t Bytes = RowBytes();
+  // The rows about to be copied stay held until the copy is made.
+  std::shared_ptr<const void> Old = Keep_;
+  Allocate(W, H, Format, false);
   for (int32_t Y = 0; Y < H; ++Y) std::memcpy(Row(Y), Top + Y * Step, static_cast<size_t>(Bytes));
-  Old->Release();
+  FileWidth = FW;
+  FileHeight = FH;
+}
+
+TPixelBlock GpImage::TakeBmpRows() {
+  const int64_t S = Stride(Width, Format);
+  if (!Keep_ && Own_ && Step_ == -S) {
+    Width = Height = 0;
+    Top_ = nullptr;
+    Step_ = 0;
+    return std::move(Own_);
+  }
+  TPixelBlock Block;
+  const uint64_t Bytes = static_cast<uint64_t>(S) * static_cast<uint64_t>(Height);
+  if (!Block.Allocate(Bytes, false)) throw GpError(OutOfMemory, "out of memory");
+  const int64_t Used = RowBytes();
+  for (int32_t Y = 0; Y < Height; ++Y) {
+    uint8_t* D = Block.Data() + int64_t(Height - 1 - Y) * S;
+    std::memcpy(D, Row(Y), static_cast<size_t>(Used));
+    std::memset(D + Used, 0, static_cast<size_t>(S - Used));
+  }
+  return Block;
+}
+
+std::shared_ptr<const void> HoldStream(IStream* Stream) {
+  Stream->AddRef();
+  return std::shared_ptr<const void>(Stream, [](const void* P) { static_cast<IStream*>(const_cast<void*>(P))->Release(); });
 }
 
 const uint8_t* GpImage::BottomUpBlock() const {

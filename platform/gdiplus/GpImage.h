@@ -3,11 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/gdiplus/GdiPlus.h"
+#include "platform/graphics/PixelBlock.h"
 
 namespace mq {
 
@@ -23,27 +25,25 @@ class GpError : public Exception {
   GpStatus Status;
 };
 
-// Frees a pixel block of the given size (see LargeBlock.h).
-struct GpBlockFree {
-  size_t Size;
-  void operator()(uint8_t* P) const;
-};
-
 class GpImage {
  public:
   GpImage() = default;
-  ~GpImage();
+  ~GpImage() = default;
   GpImage(const GpImage&) = delete;
   GpImage& operator=(const GpImage&) = delete;
 
   // Shapes the bitmap with rows of its own, bottom-up in memory as a BMP file keeps them.
-  // Clear false leaves them as they come, for decoders that fill every row. Raises GpError.
+  // Clear false leaves the pixels as they come (the padding at the end of each row is still
+  // cleared), for decoders that fill every row. Raises GpError.
   void Allocate(int64_t W, int64_t H, PixelFormat F, bool Clear);
-  // Rows that live in a stream's memory (which the bitmap keeps referenced); Step may be
-  // negative. Writers call MakeWritable first.
-  void Borrow(int32_t W, int32_t H, PixelFormat F, const uint8_t* Top, int64_t Step, IStream* Keep);
+  // Rows that live in memory someone else owns; Keep holds that memory for the bitmap's life.
+  // Step may be negative. Writers call MakeWritable first.
+  void Borrow(int32_t W, int32_t H, PixelFormat F, const uint8_t* Top, int64_t Step, std::shared_ptr<const void> Keep);
   void MakeWritable();
   bool Borrowed() const { return Keep_ != nullptr; }
+  // The rows as one block in BMP order, handed over whole when the bitmap owns them so (the
+  // bitmap then has no pixels left); otherwise a copy in that order. Raises GpError.
+  TPixelBlock TakeBmpRows();
 
   uint8_t* Row(int32_t Y) { return Top_ + Y * Step_; }
   const uint8_t* Row(int32_t Y) const { return Top_ + Y * Step_; }
@@ -59,13 +59,22 @@ class GpImage {
   std::vector<uint32_t> Palette;  // 0xAARRGGBB
   // Grey palette of 256 entries for 8-bit grey pictures.
   void SetGreyPalette();
+  // The picture's size in its file: Width x Height, but for a JPEG decoded at a reduced scale.
+  int32_t FileWidth = 0;
+  int32_t FileHeight = 0;
+  // Told the bytes of every pixel block Allocate is about to take (the caller of a decode may
+  // wait there to bound the memory of several decodes); may be null.
+  const std::function<void(uint64_t)>* Reserve = nullptr;
 
  private:
-  std::unique_ptr<uint8_t[], GpBlockFree> Own_{nullptr, GpBlockFree{0}};
+  TPixelBlock Own_;
   uint8_t* Top_ = nullptr;
   int64_t Step_ = 0;
-  IStream* Keep_ = nullptr;
+  std::shared_ptr<const void> Keep_;
 };
+
+// Holds a reference to the stream for as long as the holder lives.
+std::shared_ptr<const void> HoldStream(IStream* Stream);
 
 // Bytes to decode: a view of a file's or a stream's contents.
 struct GpSource {
@@ -81,13 +90,19 @@ bool GpIsGif(const GpSource& S);
 bool GpIsTiff(const GpSource& S);
 // Keep: when not null, an uncompressed BMP may borrow its rows from S (owned by Keep).
 void GpDecodeBmp(const GpSource& S, GpImage& Image, IStream* Keep);
-void GpDecodeJpeg(const GpSource& S, GpImage& Image);
+// DrawSize, when given, may let a JPEG be decoded at a reduced DCT scale (see GpDecodeHint).
+void GpDecodeJpeg(const GpSource& S, GpImage& Image, const GpDrawSize* DrawSize = nullptr);
+// The same from an open file: its first bytes (Head) are read already, at most Left more follow.
+// The rest is read in small pieces as the decoder asks, never held whole.
+void GpDecodeJpegFile(int Fd, int64_t Left, const std::vector<uint8_t>& Head, GpImage& Image, const GpDrawSize* DrawSize);
 void GpDecodePng(const GpSource& S, GpImage& Image);
 void GpDecodeGif(const GpSource& S, GpImage& Image);
 void GpDecodeTiff(const GpSource& S, GpImage& Image);
 
 // Encoders write to Out and raise GpError (InvalidParameter for a bad parameter).
 void GpEncodeBmp(const GpImage& Image, TStream& Out);
+// The file header, info header and colour table that GpEncodeBmp writes ahead of the rows.
+std::vector<uint8_t> GpBmpHeaders(const GpImage& Image);
 void GpEncodeJpeg(const GpImage& Image, int32_t Quality, TStream& Out);
 void GpEncodeTiff(const GpImage& Image, TStream& Out);
 

@@ -1,6 +1,9 @@
 // JPEG through libjpeg-turbo. Its errors come back by longjmp, so the functions that call
 // setjmp are C-style: no object with a destructor lives in their frames, and the C++ work
 // (allocation, streams) happens before and after them.
+#include <unistd.h>
+
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +11,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "platform/gdiplus/GpImage.h"
 
@@ -60,8 +64,63 @@ struct JpegDecoder {
   bool Inverted;
 };
 
+// A source that reads the file in small pieces as the decoder asks: the file is never held
+// whole. At its end the decoder is given an end-of-image marker, as a source in memory does.
+constexpr size_t FilePieceSize = 65536;
+
+struct JpegFileSource {
+  jpeg_source_mgr Pub;
+  int Fd;
+  int64_t Left;  // bytes the file may still give
+  uint8_t* Buffer;
+};
+
+extern "C" void FileSourceInit(j_decompress_ptr) {}
+extern "C" void FileSourceTerm(j_decompress_ptr) {}
+
+extern "C" boolean FileSourceFill(j_decompress_ptr C) {
+  JpegFileSource* S = reinterpret_cast<JpegFileSource*>(C->src);
+  ssize_t N = 0;
+  if (S->Left > 0) {
+    const size_t Want = S->Left < static_cast<int64_t>(FilePieceSize) ? static_cast<size_t>(S->Left) : FilePieceSize;
+    do {
+      N = ::read(S->Fd, S->Buffer, Want);
+    } while (N < 0 && errno == EINTR);
+  }
+  if (N <= 0) {
+    WARNMS(C, JWRN_JPEG_EOF);
+    S->Buffer[0] = 0xFF;
+    S->Buffer[1] = JPEG_EOI;
+    N = 2;
+    S->Left = 0;
+  } else {
+    S->Left -= N;
+  }
+  S->Pub.next_input_byte = S->Buffer;
+  S->Pub.bytes_in_buffer = static_cast<size_t>(N);
+  return TRUE;
+}
+
+extern "C" void FileSourceSkip(j_decompress_ptr C, long Count) {
+  if (Count <= 0) return;
+  jpeg_source_mgr* Src = C->src;
+  while (Count > static_cast<long>(Src->bytes_in_buffer)) {
+    Count -= static_cast<long>(Src->bytes_in_buffer);
+    FileSourceFill(C);
+  }
+  Src->next_input_byte += Count;
+  Src->bytes_in_buffer -= static_cast<size_t>(Count);
+}
+
+// The decoder's input: the bytes in memory, or those of a file (Head first, then the rest).
+struct JpegInput {
+  const uint8_t* Data;
+  size_t Size;
+  JpegFileSource* File;
+};
+
 // Reads the header and chooses the output colours; 0 on success.
-int JpegStart(JpegDecoder* D, const uint8_t* Data, size_t Size) {
+int JpegStart(JpegDecoder* D, const JpegInput* In) {
   InitError(D->Error);
   D->Info.err = &D->Error.Pub;
   if (setjmp(D->Error.Jump)) return 1;
@@ -72,7 +131,19 @@ int JpegStart(JpegDecoder* D, const uint8_t* Data, size_t Size) {
   D->Info.mem->max_memory_to_use = MaxDecoderMemory;
   D->Progress.progress_monitor = JpegProgress;
   D->Info.progress = &D->Progress;
-  jpeg_mem_src(&D->Info, Data, static_cast<unsigned long>(Size));
+  if (In->File) {
+    JpegFileSource* S = In->File;
+    S->Pub.init_source = FileSourceInit;
+    S->Pub.fill_input_buffer = FileSourceFill;
+    S->Pub.skip_input_data = FileSourceSkip;
+    S->Pub.resync_to_restart = jpeg_resync_to_restart;
+    S->Pub.term_source = FileSourceTerm;
+    S->Pub.next_input_byte = In->Data;
+    S->Pub.bytes_in_buffer = In->Size;
+    D->Info.src = &S->Pub;
+  } else {
+    jpeg_mem_src(&D->Info, In->Data, static_cast<unsigned long>(In->Size));
+  }
   jpeg_read_header(&D->Info, TRUE);
   D->Cmyk = false;
   D->Inverted = false;
@@ -90,6 +161,15 @@ int JpegStart(JpegDecoder* D, const uint8_t* Data, size_t Size) {
       D->Info.out_color_space = JCS_EXT_BGR;
       break;
   }
+  return 0;
+}
+
+// Sets the DCT scale Num / 8 and works out the output size; 0 on success.
+int JpegScale(JpegDecoder* D, unsigned Num) {
+  if (setjmp(D->Error.Jump)) return 1;
+  D->Info.scale_num = Num;
+  D->Info.scale_denom = 8;
+  jpeg_calc_output_dimensions(&D->Info);
   return 0;
 }
 
@@ -177,20 +257,62 @@ int JpegWrite(JpegEncoder* E, const GpImage* Image, int Quality, uint8_t* Scratc
 
 bool GpIsJpeg(const GpSource& S) { return S.Size >= 3 && S.Data[0] == 0xFF && S.Data[1] == 0xD8 && S.Data[2] == 0xFF; }
 
-void GpDecodeJpeg(const GpSource& S, GpImage& Image) {
+namespace {
+
+// The smallest DCT scale n / 8 whose picture still holds twice the drawn size in each direction
+// (8 when none below it does). Only 1/8, 1/4 and 1/2: their reduced transforms average the
+// block's pixels as the scaler would, while the others (3/8, 5/8, ...) ring inside each block
+// and give thumbnails visibly unlike the full-size ones (about 30 dB apart on sample photos,
+// against 46 dB and more for these three).
+unsigned ReducedScale(int64_t W, int64_t H, int64_t DrawW, int64_t DrawH) {
+  for (unsigned N : {1u, 2u, 4u})
+    if ((W * N + 7) / 8 >= 2 * DrawW && (H * N + 7) / 8 >= 2 * DrawH) return N;
+  return 8;
+}
+
+void Decode(const JpegInput& In, GpImage& Image, const GpDrawSize* DrawSize) {
   JpegDecoder D{};
   JpegDestroyer Guard{&D};
-  if (JpegStart(&D, S.Data, S.Size) != 0) throw GpError(InvalidParameter, std::string("JPEG: ") + D.Error.Message);
-  const int64_t W = D.Info.image_width, H = D.Info.image_height;
-  if (W < 1 || H < 1 || W > GpMaxSide || H > GpMaxSide || W * H > GpMaxPixels)
+  if (JpegStart(&D, &In) != 0) throw GpError(InvalidParameter, std::string("JPEG: ") + D.Error.Message);
+  // The limits are the file's own size, whatever scale the pixels are decoded at.
+  const int64_t FW = D.Info.image_width, FH = D.Info.image_height;
+  if (FW < 1 || FH < 1 || FW > GpMaxSide || FH > GpMaxSide || FW * FH > GpMaxPixels)
     throw GpError(InvalidParameter, "JPEG: picture size out of range");
+  int32_t DrawW = 0, DrawH = 0;
+  unsigned Num = 8;
+  if (DrawSize && *DrawSize && (*DrawSize)(static_cast<int32_t>(FW), static_cast<int32_t>(FH), DrawW, DrawH) &&
+      DrawW > 0 && DrawH > 0 && DrawW < FW && DrawH < FH)
+    Num = ReducedScale(FW, FH, DrawW, DrawH);
+  int64_t W = FW, H = FH;
+  if (Num < 8) {
+    if (JpegScale(&D, Num) != 0) throw GpError(InvalidParameter, std::string("JPEG: ") + D.Error.Message);
+    W = D.Info.output_width;
+    H = D.Info.output_height;
+  }
   const bool Grey = D.Info.out_color_space == JCS_GRAYSCALE;
   Image.Allocate(W, H, Grey ? PixelFormat8bppIndexed : PixelFormat24bppRGB, false);
+  Image.FileWidth = static_cast<int32_t>(FW);
+  Image.FileHeight = static_cast<int32_t>(FH);
   if (Grey) Image.SetGreyPalette();
   std::vector<uint8_t*> Rows(static_cast<size_t>(H));
   for (int64_t Y = 0; Y < H; ++Y) Rows[static_cast<size_t>(Y)] = Image.Row(static_cast<int32_t>(Y));
   std::vector<uint8_t> Scratch(D.Cmyk ? static_cast<size_t>(W) * 4 : 0);
   if (JpegRead(&D, Rows.data(), Scratch.data()) != 0) throw GpError(InvalidParameter, std::string("JPEG: ") + D.Error.Message);
+}
+
+}  // namespace
+
+void GpDecodeJpeg(const GpSource& S, GpImage& Image, const GpDrawSize* DrawSize) {
+  Decode(JpegInput{S.Data, S.Size, nullptr}, Image, DrawSize);
+}
+
+void GpDecodeJpegFile(int Fd, int64_t Left, const std::vector<uint8_t>& Head, GpImage& Image, const GpDrawSize* DrawSize) {
+  std::vector<uint8_t> Buffer(FilePieceSize);
+  JpegFileSource Source{};
+  Source.Fd = Fd;
+  Source.Left = Left;
+  Source.Buffer = Buffer.data();
+  Decode(JpegInput{Head.data(), Head.size(), &Source}, Image, DrawSize);
 }
 
 void GpEncodeJpeg(const GpImage& Image, int32_t Quality, TStream& Out) {
