@@ -204,6 +204,8 @@ void SaveTiffFile(const std::string& FileName, TPxDIB& Image);
 // the shared bitmap.
 void SavePngFile(const std::string& FileName, TPxDIB& Image, int CompressLevel);
 void SaveGifFile(const std::string& FileName, TPxDIB& Image);
+// Writes an encoded output file by its name's bytes (a regular file only); raises on failure.
+void WriteOutputFile(const std::string& FileName, TMemoryStream& Data);
 // The shared 24-bit bitmap of the PNG and GIF writers, made on first use and assigned Image
 // anew each time; FreeSaveBitmap frees it (after every run and when the window closes).
 TBitmap& GetSaveBitmap(TPxDIB& Image);

@@ -95,6 +95,8 @@ std::string LowerShortName(uint8_t ID) {
   return LowerCase(Info.ShortName);
 }
 
+}  // namespace
+
 // Writes the encoded file. The name is taken as bytes, so that names that are not valid UTF-8
 // reach the file system unchanged; opening does not wait on a FIFO and anything but a regular
 // file is refused. A file that fails half-way stays as far as it was written.
@@ -126,6 +128,8 @@ void WriteOutputFile(const std::string& FileName, TMemoryStream& Data) {
   if (::close(Fd) != 0 && Error == 0) Error = errno;
   if (Error != 0) throw EWriteError(Format("Stream write error: %s", {std::string(std::strerror(Error))}));
 }
+
+namespace {
 
 // JPEG and TIFF through the imaging layer's encoder of MimeType. The bitmap is encoded into
 // memory and written by WriteOutputFile.

@@ -209,12 +209,12 @@ TEST(BatchRun, SharpnessExceptionEndsTheRun) {
   EXPECT_NE(Text.find(",Exception,無効なパラメータ"), std::string::npos) << Text;
 }
 
-// Formats without a writer yet fail every file with the save error, never a silent success.
-TEST(BatchRun, PngAndGifFailEachFileUntilTheirWritersExist) {
+// A format without a writer yet fails every file with the save error, never a silent success.
+TEST(BatchRun, PngFailsEachFileUntilItsWriterExists) {
   TScratch T;
   const std::string Out = T.MakeDir("out");
   WriteBmp(T.Path("a.bmp"), 120, 90);
-  for (int Format : {1, 3}) {
+  for (int Format : {1}) {
     TTestHost Host;
     Host.Folder = Out;
     TBatchEngine E(Host);

@@ -1,0 +1,349 @@
+// Colour lookups and the ditherers: the serpentine walk, the error-diffusion kernels and the
+// row loop that maps a 24-bit picture into palette indices. Every number here is fixed to the
+// bit: 32-bit integer error sums, corrections rounded as (sum + divisor div 2) div divisor with
+// truncation toward zero, channels clamped to 0..255.
+#include <algorithm>
+#include <cstdlib>
+#include <typeinfo>
+
+#include "codecs/GIFPicture.h"
+
+namespace mq {
+
+// ---------------------------------------------------------------------------------------------
+// Lookups.
+
+TFastColorLookup::TFastColorLookup(HPALETTE Palette) : TColorLookup(Palette), Cache(std::make_unique<uint16_t[]>(32768)) {
+  Colors = GetPaletteEntries(Palette, 0, 256, PaletteEntries);
+  std::fill_n(Cache.get(), 32768, uint16_t{0xFFFF});
+  // An earlier entry owns the bucket of its own colour; later entries of that bucket share it.
+  for (int I = 0; I < Colors; ++I) {
+    const TPaletteEntry& E = PaletteEntries[I];
+    const uint32_t Key = (E.peRed >> 3) | ((E.peGreen & 0xF8u) << 2) | ((E.peBlue & 0xF8u) << 7);
+    if (Cache[Key] == 0xFFFF) Cache[Key] = static_cast<uint16_t>(I);
+  }
+}
+
+uint16_t TFastColorLookup::Search(uint8_t Red, uint8_t Green, uint8_t Blue) const {
+  int Best = 0, BestDistance = 0x30000;
+  for (int I = 0; I < Colors; ++I) {
+    const TPaletteEntry& E = PaletteEntries[I];
+    const int D = std::abs(E.peRed - Red) + std::abs(E.peGreen - Green) + std::abs(E.peBlue - Blue);
+    if (D < BestDistance) {
+      BestDistance = D;
+      Best = I;
+    }
+  }
+  return static_cast<uint16_t>(Best);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The engines.
+
+namespace {
+
+inline int32_t Clamp255(int32_t V) { return V < 0 ? 0 : V > 255 ? 255 : V; }
+
+// Corrections of a triple of error sums.
+inline int32_t Correction(int32_t Sum, int32_t Divisor) { return (Sum + Divisor / 2) / Divisor; }
+
+// The kernels: W(offset, weight) adds weight x error at an offset counted in columns along the
+// row's direction; an entry is a red, green, blue triple, so one column is 3 ints.
+struct TStuckiKernel {
+  static void Spread(int32_t* C, int32_t* N, int32_t* A, int32_t E, int32_t D) {
+    C[D] += 8 * E, C[2 * D] += 4 * E;
+    N[-2 * D] += 2 * E, N[-D] += 4 * E, N[0] += 8 * E, N[D] += 4 * E, N[2 * D] += 2 * E;
+    A[-2 * D] += E, A[-D] += 2 * E, A[0] += 4 * E, A[D] += 2 * E, A[2 * D] += E;
+  }
+};
+struct TSierraKernel {
+  static void Spread(int32_t* C, int32_t* N, int32_t* A, int32_t E, int32_t D) {
+    C[D] += 5 * E, C[2 * D] += 3 * E;
+    N[-2 * D] += 2 * E, N[-D] += 4 * E, N[0] += 5 * E, N[D] += 4 * E, N[2 * D] += 2 * E;
+    A[-D] += 2 * E, A[0] += 3 * E, A[D] += 2 * E;
+  }
+};
+struct TJaJuNiKernel {
+  static void Spread(int32_t* C, int32_t* N, int32_t* A, int32_t E, int32_t D) {
+    C[D] += 7 * E, C[2 * D] += 5 * E;
+    N[-2 * D] += 3 * E, N[-D] += 5 * E, N[0] += 7 * E, N[D] += 5 * E, N[2 * D] += 3 * E;
+    A[-2 * D] += E, A[-D] += 3 * E, A[0] += 5 * E, A[D] += 3 * E, A[2 * D] += E;
+  }
+};
+
+// The rows of an error-diffusion ditherer: NextLine zeroes the current row and rotates it to the
+// end, so the next row becomes current.
+template <size_t N>
+void RotateRows(std::vector<int32_t> (&Rows)[N]) {
+  std::fill(Rows[0].begin(), Rows[0].end(), 0);
+  for (size_t I = 0; I + 1 < N; ++I) std::swap(Rows[I], Rows[I + 1]);
+}
+
+}  // namespace
+
+TDitherEngine::TDitherEngine(int32_t AWidth, TColorLookup* ALookup) : Lookup(ALookup), Width(AWidth) {}
+
+uint8_t TDitherEngine::Dither(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) {
+  const uint8_t Index = Lookup->Lookup(Red, Green, Blue, R, G, B);
+  Column += Direction;
+  return Index;
+}
+
+void TDitherEngine::NextLine() { EngineNextLine(); }
+
+// Floyd-Steinberg in its running-sum form.
+TFloydSteinbergDitherer::TFloydSteinbergDitherer(int32_t AWidth, TColorLookup* ALookup)
+    : TDitherEngine(AWidth, ALookup), Errors(static_cast<size_t>(AWidth + 2) * 3, 0) {}
+
+template <class L>
+uint8_t TFloydSteinbergDitherer::Step(L& Lk, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G,
+                                      uint8_t& B) {
+  int32_t* E = Errors.data() + Position * 3;
+  const uint8_t In[3] = {Red, Green, Blue};
+  for (int C = 0; C < 3; ++C) Current[C] = Clamp255(In[C] + (E[C] + Current[C] + 8) / 16);
+  const uint8_t Index = Lk.Lookup(static_cast<uint8_t>(Current[0]), static_cast<uint8_t>(Current[1]),
+                                  static_cast<uint8_t>(Current[2]), R, G, B);
+  Column += Direction;
+  const uint8_t Chosen[3] = {R, G, B};
+  for (int C = 0; C < 3; ++C) {
+    const int32_t Err = Current[C] - Chosen[C];
+    Current[C] = Err;
+    if (Err != 0) {
+      E[C] = BelowPrev[C] + 3 * Err;
+      BelowPrev[C] = BelowNext[C] + 5 * Err;
+      BelowNext[C] = Err;
+      Current[C] = 7 * Err;
+    }
+  }
+  Position += Direction;
+  return Index;
+}
+
+uint8_t TFloydSteinbergDitherer::Dither(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) {
+  return Step(*Lookup, Red, Green, Blue, R, G, B);
+}
+
+void TFloydSteinbergDitherer::NextLine() {
+  int32_t* E = Errors.data() + Position * 3;
+  for (int C = 0; C < 3; ++C) {
+    E[C] = BelowPrev[C];
+    Current[C] = BelowNext[C] = BelowPrev[C] = 0;
+  }
+  EngineNextLine();
+  Position = Direction == 1 ? 0 : Width + 1;
+}
+
+// The 5 x 3 kernels.
+T5by3Ditherer::T5by3Ditherer(int32_t AWidth, TColorLookup* ALookup, int32_t ADivisor)
+    : TDitherEngine(AWidth, ALookup), Position(2), Divisor(ADivisor) {
+  for (auto& R : Rows) R.assign(static_cast<size_t>(AWidth + 4) * 3, 0);
+}
+
+template <class K, class L>
+uint8_t T5by3Ditherer::KernelStep(L& Lk, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G,
+                                  uint8_t& B) {
+  int32_t* Cur = Rows[0].data() + Position * 3;
+  int32_t* Next = Rows[1].data() + Position * 3;
+  int32_t* After = Rows[2].data() + Position * 3;
+  const int32_t V[3] = {Clamp255(Red + Correction(Cur[0], Divisor)), Clamp255(Green + Correction(Cur[1], Divisor)),
+                        Clamp255(Blue + Correction(Cur[2], Divisor))};
+  const uint8_t Index =
+      Lk.Lookup(static_cast<uint8_t>(V[0]), static_cast<uint8_t>(V[1]), static_cast<uint8_t>(V[2]), R, G, B);
+  Column += Direction;
+  const uint8_t Chosen[3] = {R, G, B};
+  for (int C = 0; C < 3; ++C) {
+    const int32_t Err = V[C] - Chosen[C];
+    if (Err != 0) K::Spread(Cur + C, Next + C, After + C, Err, Direction * 3);
+  }
+  Position += Direction;
+  return Index;
+}
+
+void T5by3Ditherer::NextLine() {
+  RotateRows(Rows);
+  EngineNextLine();
+  Direction2 = 2 * Direction;
+  Position = Direction == 1 ? 2 : Width + 1;
+}
+
+#define MQ_KERNEL_DITHERER(Class, Kernel)                                                                   \
+  template <class L>                                                                                        \
+  uint8_t Class::Step(L& Lk, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) { \
+    return KernelStep<Kernel>(Lk, Red, Green, Blue, R, G, B);                                               \
+  }                                                                                                         \
+  uint8_t Class::Dither(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) {      \
+    return Step(*Lookup, Red, Green, Blue, R, G, B);                                                        \
+  }                                                                                                         \
+  void Class::Distribute(int32_t* CurrentRow, int32_t* NextRow, int32_t* RowAfter, int32_t Error) {          \
+    Kernel::Spread(CurrentRow, NextRow, RowAfter, Error, Direction * 3);                                    \
+  }
+
+MQ_KERNEL_DITHERER(TStuckiDitherer, TStuckiKernel)
+MQ_KERNEL_DITHERER(TSierraDitherer, TSierraKernel)
+MQ_KERNEL_DITHERER(TJaJuNiDitherer, TJaJuNiKernel)
+#undef MQ_KERNEL_DITHERER
+
+// Steve Arche: four rows, offsets up to three columns.
+TSteveArcheDitherer::TSteveArcheDitherer(int32_t AWidth, TColorLookup* ALookup)
+    : TDitherEngine(AWidth, ALookup), Position(3) {
+  for (auto& R : Rows) R.assign(static_cast<size_t>(AWidth + 6) * 3, 0);
+}
+
+template <class L>
+uint8_t TSteveArcheDitherer::Step(L& Lk, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G,
+                                  uint8_t& B) {
+  constexpr int32_t Divisor = 200;
+  int32_t* Row0 = Rows[0].data() + Position * 3;
+  int32_t* Row1 = Rows[1].data() + Position * 3;
+  int32_t* Row2 = Rows[2].data() + Position * 3;
+  int32_t* Row3 = Rows[3].data() + Position * 3;
+  const int32_t V[3] = {Clamp255(Red + Correction(Row0[0], Divisor)), Clamp255(Green + Correction(Row0[1], Divisor)),
+                        Clamp255(Blue + Correction(Row0[2], Divisor))};
+  const uint8_t Index =
+      Lk.Lookup(static_cast<uint8_t>(V[0]), static_cast<uint8_t>(V[1]), static_cast<uint8_t>(V[2]), R, G, B);
+  Column += Direction;
+  const uint8_t Chosen[3] = {R, G, B};
+  const int32_t D = Direction * 3;
+  for (int C = 0; C < 3; ++C) {
+    const int32_t E = V[C] - Chosen[C];
+    if (E == 0) continue;
+    int32_t *C0 = Row0 + C, *C1 = Row1 + C, *C2 = Row2 + C, *C3 = Row3 + C;
+    C0[2 * D] += 32 * E;
+    C1[-3 * D] += 12 * E, C1[-D] += 26 * E, C1[D] += 30 * E, C1[3 * D] += 16 * E;
+    C2[-2 * D] += 12 * E, C2[0] += 26 * E, C2[2 * D] += 12 * E;
+    C3[-3 * D] += 5 * E, C3[-D] += 12 * E, C3[D] += 12 * E, C3[3 * D] += 5 * E;
+  }
+  Position += Direction;
+  return Index;
+}
+
+uint8_t TSteveArcheDitherer::Dither(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) {
+  return Step(*Lookup, Red, Green, Blue, R, G, B);
+}
+
+void TSteveArcheDitherer::NextLine() {
+  RotateRows(Rows);
+  EngineNextLine();
+  Direction2 = 2 * Direction;
+  Direction3 = 3 * Direction;
+  Position = Direction == 1 ? 3 : Width + 2;
+}
+
+// Burkes: two rows.
+TBurkesDitherer::TBurkesDitherer(int32_t AWidth, TColorLookup* ALookup) : TDitherEngine(AWidth, ALookup), Position(2) {
+  for (auto& R : Rows) R.assign(static_cast<size_t>(AWidth + 4) * 3, 0);
+}
+
+template <class L>
+uint8_t TBurkesDitherer::Step(L& Lk, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) {
+  constexpr int32_t Divisor = 32;
+  int32_t* Cur = Rows[0].data() + Position * 3;
+  int32_t* Next = Rows[1].data() + Position * 3;
+  const int32_t V[3] = {Clamp255(Red + Correction(Cur[0], Divisor)), Clamp255(Green + Correction(Cur[1], Divisor)),
+                        Clamp255(Blue + Correction(Cur[2], Divisor))};
+  const uint8_t Index =
+      Lk.Lookup(static_cast<uint8_t>(V[0]), static_cast<uint8_t>(V[1]), static_cast<uint8_t>(V[2]), R, G, B);
+  Column += Direction;
+  const uint8_t Chosen[3] = {R, G, B};
+  const int32_t D = Direction * 3;
+  for (int C = 0; C < 3; ++C) {
+    const int32_t E = V[C] - Chosen[C];
+    if (E == 0) continue;
+    int32_t *C0 = Cur + C, *C1 = Next + C;
+    C0[D] += 8 * E, C0[2 * D] += 4 * E;
+    C1[-2 * D] += 2 * E, C1[-D] += 4 * E, C1[0] += 8 * E, C1[D] += 4 * E, C1[2 * D] += 2 * E;
+  }
+  Position += Direction;
+  return Index;
+}
+
+uint8_t TBurkesDitherer::Dither(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) {
+  return Step(*Lookup, Red, Green, Blue, R, G, B);
+}
+
+void TBurkesDitherer::NextLine() {
+  RotateRows(Rows);
+  EngineNextLine();
+  Direction2 = 2 * Direction;
+  Position = Direction == 1 ? 2 : Width + 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The row loop.
+
+namespace {
+
+// Step(Red, Green, Blue) gives the index of one pixel and moves the ditherer's column.
+template <class D, class S>
+void RunRows(D& Ditherer, const S& Step, TDIB& Source, TDIB& Result, int32_t Width, int32_t Height) {
+  for (int32_t Row = 0; Row < Height; ++Row) {
+    const uint8_t* In = Source.GetScanline(Row);
+    uint8_t* Out = Result.GetScanline(Row);
+    while (Ditherer.Column >= 0 && Ditherer.Column < Width) {
+      const int32_t X = Ditherer.Column;
+      const uint8_t* P = In + int64_t{X} * 3;
+      Out[X] = Step(P[2], P[1], P[0]);
+    }
+    Ditherer.NextLine();
+  }
+}
+
+template <class D, class L>
+void RunKernel(TDitherEngine& Ditherer, L& Lk, TDIB& Source, TDIB& Result, int32_t Width, int32_t Height) {
+  D& Dt = static_cast<D&>(Ditherer);
+  uint8_t R, G, B;
+  RunRows(Dt, [&](uint8_t Red, uint8_t Green, uint8_t Blue) { return Dt.Step(Lk, Red, Green, Blue, R, G, B); },
+          Source, Result, Width, Height);
+}
+
+template <class L>
+void RunWithLookup(TDitherEngine& Ditherer, L& Lk, TDIB& Source, TDIB& Result, int32_t Width, int32_t Height) {
+  const std::type_info& T = typeid(Ditherer);
+  if (T == typeid(TStuckiDitherer))
+    RunKernel<TStuckiDitherer>(Ditherer, Lk, Source, Result, Width, Height);
+  else if (T == typeid(TSierraDitherer))
+    RunKernel<TSierraDitherer>(Ditherer, Lk, Source, Result, Width, Height);
+  else if (T == typeid(TJaJuNiDitherer))
+    RunKernel<TJaJuNiDitherer>(Ditherer, Lk, Source, Result, Width, Height);
+  else if (T == typeid(TSteveArcheDitherer))
+    RunKernel<TSteveArcheDitherer>(Ditherer, Lk, Source, Result, Width, Height);
+  else if (T == typeid(TBurkesDitherer))
+    RunKernel<TBurkesDitherer>(Ditherer, Lk, Source, Result, Width, Height);
+  else if (T == typeid(TFloydSteinbergDitherer))
+    RunKernel<TFloydSteinbergDitherer>(Ditherer, Lk, Source, Result, Width, Height);
+  else if (T == typeid(TDitherEngine)) {
+    uint8_t R, G, B;
+    RunRows(
+        Ditherer,
+        [&](uint8_t Red, uint8_t Green, uint8_t Blue) {
+          const uint8_t I = Lk.Lookup(Red, Green, Blue, R, G, B);
+          Ditherer.Column += Ditherer.Direction;
+          return I;
+        },
+        Source, Result, Width, Height);
+  } else {
+    uint8_t R, G, B;
+    RunRows(
+        Ditherer, [&](uint8_t Red, uint8_t Green, uint8_t Blue) { return Ditherer.Dither(Red, Green, Blue, R, G, B); },
+        Source, Result, Width, Height);
+  }
+}
+
+}  // namespace
+
+void DitherRows(TDitherEngine& Ditherer, TColorLookup& Lookup, TDIB& Source, TDIB& Result, int32_t Width,
+                int32_t Height) {
+  const std::type_info& T = typeid(Lookup);
+  if (T == typeid(TFastColorLookup))
+    RunWithLookup(Ditherer, static_cast<TFastColorLookup&>(Lookup), Source, Result, Width, Height);
+  else if (T == typeid(TNetscapeColorLookup))
+    RunWithLookup(Ditherer, static_cast<TNetscapeColorLookup&>(Lookup), Source, Result, Width, Height);
+  else if (T == typeid(TGrayScaleLookup))
+    RunWithLookup(Ditherer, static_cast<TGrayScaleLookup&>(Lookup), Source, Result, Width, Height);
+  else if (T == typeid(TMonochromeLookup))
+    RunWithLookup(Ditherer, static_cast<TMonochromeLookup&>(Lookup), Source, Result, Width, Height);
+  else
+    RunWithLookup(Ditherer, Lookup, Source, Result, Width, Height);
+}
+
+}  // namespace mq
