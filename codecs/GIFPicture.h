@@ -565,17 +565,43 @@ class TFloydSteinbergDitherer : public TDitherEngine {
   int32_t Current[3] = {}, BelowNext[3] = {}, BelowPrev[3] = {};
 };
 
-// The kernels of five columns and three rows.
-class T5by3Ditherer : public TDitherEngine {
- public:
-  T5by3Ditherer(int32_t AWidth, TColorLookup* ALookup, int32_t ADivisor);
-  void NextLine() override;
-  // Adds the kernel's shares of Error (one channel) at the offsets from each row's position.
-  virtual void Distribute(int32_t* CurrentRow, int32_t* NextRow, int32_t* RowAfter, int32_t Error) = 0;
+// The error-diffusion kernels: Spread adds weight x E at the kernel's offsets, counted in
+// columns along the row's direction (+1 is the column visited next). Rows[r] points at the
+// channel of the current column's entry in kernel row r (0 the current row); D is one column in
+// ints (the entries are red, green, blue triples). The weights of a kernel add up to Divisor.
+struct TStuckiKernel {
+  static constexpr int32_t Divisor = 42;
+  static void Spread(int32_t* const* Rows, int32_t E, int32_t D);
+};
+struct TSierraKernel {
+  static constexpr int32_t Divisor = 32;
+  static void Spread(int32_t* const* Rows, int32_t E, int32_t D);
+};
+struct TJaJuNiKernel {
+  static constexpr int32_t Divisor = 48;
+  static void Spread(int32_t* const* Rows, int32_t E, int32_t D);
+};
+struct TBurkesKernel {
+  static constexpr int32_t Divisor = 32;
+  static void Spread(int32_t* const* Rows, int32_t E, int32_t D);
+};
+struct TSteveArcheKernel {
+  static constexpr int32_t Divisor = 200;
+  static void Spread(int32_t* const* Rows, int32_t E, int32_t D);
+};
 
-  std::vector<int32_t> Rows[3];  // current, next, the one after: (Width + 4) triples each
-  int32_t Position = 0;
-  int32_t Direction2 = 2;
+// Error diffusion over N rows of error sums, each with Margin entries on either side of the
+// picture's columns (entry of column x: x + Margin).
+template <int N, int Margin>
+class TKernelDitherer : public TDitherEngine {
+ public:
+  TKernelDitherer(int32_t AWidth, TColorLookup* ALookup, int32_t ADivisor);
+  // The current row is zeroed and becomes the last; the next row becomes current.
+  void NextLine() override;
+
+  std::vector<int32_t> Rows[N];  // current row first; (Width + 2 x Margin) triples each
+  int32_t Position = Margin;
+  int32_t Direction2 = 2, Direction3 = 3;
   int32_t Divisor;
 
  protected:
@@ -583,58 +609,51 @@ class T5by3Ditherer : public TDitherEngine {
   uint8_t KernelStep(L& Lk, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B);
 };
 
-class TStuckiDitherer final : public T5by3Ditherer {
+// The kernels of five columns and three rows.
+class T5by3Ditherer : public TKernelDitherer<3, 2> {
  public:
-  TStuckiDitherer(int32_t AWidth, TColorLookup* ALookup) : T5by3Ditherer(AWidth, ALookup, 42) {}
+  using TKernelDitherer::TKernelDitherer;
+  // Adds the kernel's shares of Error (one channel) at the offsets from each row's position.
+  virtual void Distribute(int32_t* CurrentRow, int32_t* NextRow, int32_t* RowAfter, int32_t Error) = 0;
+};
+
+template <class K>
+class T5by3KernelDitherer final : public T5by3Ditherer {
+ public:
+  T5by3KernelDitherer(int32_t AWidth, TColorLookup* ALookup) : T5by3Ditherer(AWidth, ALookup, K::Divisor) {}
   uint8_t Dither(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) override;
   void Distribute(int32_t* CurrentRow, int32_t* NextRow, int32_t* RowAfter, int32_t Error) override;
   template <class L>
-  uint8_t Step(L& Lk, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B);
+  uint8_t Step(L& Lk, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) {
+    return KernelStep<K>(Lk, Red, Green, Blue, R, G, B);
+  }
 };
 
-class TSierraDitherer final : public T5by3Ditherer {
+// The kernels of other sizes, straight on the engine.
+template <class K, int N, int Margin>
+class TWideKernelDitherer final : public TKernelDitherer<N, Margin> {
  public:
-  TSierraDitherer(int32_t AWidth, TColorLookup* ALookup) : T5by3Ditherer(AWidth, ALookup, 32) {}
+  TWideKernelDitherer(int32_t AWidth, TColorLookup* ALookup) : TKernelDitherer<N, Margin>(AWidth, ALookup, K::Divisor) {}
   uint8_t Dither(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) override;
-  void Distribute(int32_t* CurrentRow, int32_t* NextRow, int32_t* RowAfter, int32_t Error) override;
   template <class L>
-  uint8_t Step(L& Lk, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B);
+  uint8_t Step(L& Lk, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) {
+    return this->template KernelStep<K>(Lk, Red, Green, Blue, R, G, B);
+  }
 };
 
-class TJaJuNiDitherer final : public T5by3Ditherer {
- public:
-  TJaJuNiDitherer(int32_t AWidth, TColorLookup* ALookup) : T5by3Ditherer(AWidth, ALookup, 48) {}
-  uint8_t Dither(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) override;
-  void Distribute(int32_t* CurrentRow, int32_t* NextRow, int32_t* RowAfter, int32_t Error) override;
-  template <class L>
-  uint8_t Step(L& Lk, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B);
-};
-
-class TSteveArcheDitherer final : public TDitherEngine {
- public:
-  TSteveArcheDitherer(int32_t AWidth, TColorLookup* ALookup);
-  uint8_t Dither(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) override;
-  void NextLine() override;
-  template <class L>
-  uint8_t Step(L& Lk, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B);
-
-  std::vector<int32_t> Rows[4];  // (Width + 6) triples each
-  int32_t Position = 0;
-  int32_t Direction2 = 2, Direction3 = 3;
-};
-
-class TBurkesDitherer final : public TDitherEngine {
- public:
-  TBurkesDitherer(int32_t AWidth, TColorLookup* ALookup);
-  uint8_t Dither(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) override;
-  void NextLine() override;
-  template <class L>
-  uint8_t Step(L& Lk, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B);
-
-  std::vector<int32_t> Rows[2];  // (Width + 4) triples each
-  int32_t Position = 0;
-  int32_t Direction2 = 2;
-};
+using TStuckiDitherer = T5by3KernelDitherer<TStuckiKernel>;
+using TSierraDitherer = T5by3KernelDitherer<TSierraKernel>;
+using TJaJuNiDitherer = T5by3KernelDitherer<TJaJuNiKernel>;
+using TBurkesDitherer = TWideKernelDitherer<TBurkesKernel, 2, 2>;
+using TSteveArcheDitherer = TWideKernelDitherer<TSteveArcheKernel, 4, 3>;
+extern template class TKernelDitherer<3, 2>;
+extern template class TKernelDitherer<2, 2>;
+extern template class TKernelDitherer<4, 3>;
+extern template class T5by3KernelDitherer<TStuckiKernel>;
+extern template class T5by3KernelDitherer<TSierraKernel>;
+extern template class T5by3KernelDitherer<TJaJuNiKernel>;
+extern template class TWideKernelDitherer<TBurkesKernel, 2, 2>;
+extern template class TWideKernelDitherer<TSteveArcheKernel, 4, 3>;
 
 // Maps the rows of a 24-bit source into an 8-bit result through a ditherer and its lookup, in
 // the ditherer's serpentine order (row 0 left to right). The per-pixel work is bound statically
@@ -932,12 +951,11 @@ class TGIFSubImage : public TGIFItem {
  private:
   void AssignFromBitmap(const TBitmap& Source);
   void ImportBitmap8(TDIBReader& Reader);
-  void ImportBitmap4(TDIBReader& Reader);
-  void ImportBitmap1(TDIBReader& Reader);
+  void ImportPackedBitmap(TDIBReader& Reader, int Bits);
   void ImportBitmap24(TDIBReader& Reader);
   void RenderPlain(TBitmap& Target);
   void RenderDithered(TBitmap& Target);
-  void ConvertingProgress(int32_t Row);
+  void RowProgress(int32_t Row, const char* Message);  // before every 32nd row
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -1006,6 +1024,7 @@ class TGIFPicture : public TGraphic {
 
  private:
   void AssignPicture(const TGIFPicture& Source);
+  void SetScreenSide(bool Horizontal, int32_t Value);
 };
 
 // Clipboard format "GIF Image" (the program never copies or pastes).

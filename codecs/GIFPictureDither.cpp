@@ -44,32 +44,8 @@ namespace {
 
 inline int32_t Clamp255(int32_t V) { return V < 0 ? 0 : V > 255 ? 255 : V; }
 
-// Corrections of a triple of error sums.
+// The correction an error sum makes: rounded, truncated toward zero.
 inline int32_t Correction(int32_t Sum, int32_t Divisor) { return (Sum + Divisor / 2) / Divisor; }
-
-// The kernels: W(offset, weight) adds weight x error at an offset counted in columns along the
-// row's direction; an entry is a red, green, blue triple, so one column is 3 ints.
-struct TStuckiKernel {
-  static void Spread(int32_t* C, int32_t* N, int32_t* A, int32_t E, int32_t D) {
-    C[D] += 8 * E, C[2 * D] += 4 * E;
-    N[-2 * D] += 2 * E, N[-D] += 4 * E, N[0] += 8 * E, N[D] += 4 * E, N[2 * D] += 2 * E;
-    A[-2 * D] += E, A[-D] += 2 * E, A[0] += 4 * E, A[D] += 2 * E, A[2 * D] += E;
-  }
-};
-struct TSierraKernel {
-  static void Spread(int32_t* C, int32_t* N, int32_t* A, int32_t E, int32_t D) {
-    C[D] += 5 * E, C[2 * D] += 3 * E;
-    N[-2 * D] += 2 * E, N[-D] += 4 * E, N[0] += 5 * E, N[D] += 4 * E, N[2 * D] += 2 * E;
-    A[-D] += 2 * E, A[0] += 3 * E, A[D] += 2 * E;
-  }
-};
-struct TJaJuNiKernel {
-  static void Spread(int32_t* C, int32_t* N, int32_t* A, int32_t E, int32_t D) {
-    C[D] += 7 * E, C[2 * D] += 5 * E;
-    N[-2 * D] += 3 * E, N[-D] += 5 * E, N[0] += 7 * E, N[D] += 5 * E, N[2 * D] += 3 * E;
-    A[-2 * D] += E, A[-D] += 3 * E, A[0] += 5 * E, A[D] += 3 * E, A[2 * D] += E;
-  }
-};
 
 // The rows of an error-diffusion ditherer: NextLine zeroes the current row and rotates it to the
 // end, so the next row becomes current.
@@ -133,140 +109,108 @@ void TFloydSteinbergDitherer::NextLine() {
   Position = Direction == 1 ? 0 : Width + 1;
 }
 
-// The 5 x 3 kernels.
-T5by3Ditherer::T5by3Ditherer(int32_t AWidth, TColorLookup* ALookup, int32_t ADivisor)
-    : TDitherEngine(AWidth, ALookup), Position(2), Divisor(ADivisor) {
-  for (auto& R : Rows) R.assign(static_cast<size_t>(AWidth + 4) * 3, 0);
+// The kernels.
+void TStuckiKernel::Spread(int32_t* const* Rows, int32_t E, int32_t D) {
+  int32_t *C = Rows[0], *N = Rows[1], *A = Rows[2];
+  C[D] += 8 * E, C[2 * D] += 4 * E;
+  N[-2 * D] += 2 * E, N[-D] += 4 * E, N[0] += 8 * E, N[D] += 4 * E, N[2 * D] += 2 * E;
+  A[-2 * D] += E, A[-D] += 2 * E, A[0] += 4 * E, A[D] += 2 * E, A[2 * D] += E;
 }
 
-template <class K, class L>
-uint8_t T5by3Ditherer::KernelStep(L& Lk, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G,
-                                  uint8_t& B) {
-  int32_t* Cur = Rows[0].data() + Position * 3;
-  int32_t* Next = Rows[1].data() + Position * 3;
-  int32_t* After = Rows[2].data() + Position * 3;
-  const int32_t V[3] = {Clamp255(Red + Correction(Cur[0], Divisor)), Clamp255(Green + Correction(Cur[1], Divisor)),
-                        Clamp255(Blue + Correction(Cur[2], Divisor))};
-  const uint8_t Index =
-      Lk.Lookup(static_cast<uint8_t>(V[0]), static_cast<uint8_t>(V[1]), static_cast<uint8_t>(V[2]), R, G, B);
-  Column += Direction;
-  const uint8_t Chosen[3] = {R, G, B};
-  for (int C = 0; C < 3; ++C) {
-    const int32_t Err = V[C] - Chosen[C];
-    if (Err != 0) K::Spread(Cur + C, Next + C, After + C, Err, Direction * 3);
-  }
-  Position += Direction;
-  return Index;
+void TSierraKernel::Spread(int32_t* const* Rows, int32_t E, int32_t D) {
+  int32_t *C = Rows[0], *N = Rows[1], *A = Rows[2];
+  C[D] += 5 * E, C[2 * D] += 3 * E;
+  N[-2 * D] += 2 * E, N[-D] += 4 * E, N[0] += 5 * E, N[D] += 4 * E, N[2 * D] += 2 * E;
+  A[-D] += 2 * E, A[0] += 3 * E, A[D] += 2 * E;
 }
 
-void T5by3Ditherer::NextLine() {
-  RotateRows(Rows);
-  EngineNextLine();
-  Direction2 = 2 * Direction;
-  Position = Direction == 1 ? 2 : Width + 1;
+void TJaJuNiKernel::Spread(int32_t* const* Rows, int32_t E, int32_t D) {
+  int32_t *C = Rows[0], *N = Rows[1], *A = Rows[2];
+  C[D] += 7 * E, C[2 * D] += 5 * E;
+  N[-2 * D] += 3 * E, N[-D] += 5 * E, N[0] += 7 * E, N[D] += 5 * E, N[2 * D] += 3 * E;
+  A[-2 * D] += E, A[-D] += 3 * E, A[0] += 5 * E, A[D] += 3 * E, A[2 * D] += E;
 }
 
-#define MQ_KERNEL_DITHERER(Class, Kernel)                                                                   \
-  template <class L>                                                                                        \
-  uint8_t Class::Step(L& Lk, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) { \
-    return KernelStep<Kernel>(Lk, Red, Green, Blue, R, G, B);                                               \
-  }                                                                                                         \
-  uint8_t Class::Dither(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) {      \
-    return Step(*Lookup, Red, Green, Blue, R, G, B);                                                        \
-  }                                                                                                         \
-  void Class::Distribute(int32_t* CurrentRow, int32_t* NextRow, int32_t* RowAfter, int32_t Error) {          \
-    Kernel::Spread(CurrentRow, NextRow, RowAfter, Error, Direction * 3);                                    \
-  }
-
-MQ_KERNEL_DITHERER(TStuckiDitherer, TStuckiKernel)
-MQ_KERNEL_DITHERER(TSierraDitherer, TSierraKernel)
-MQ_KERNEL_DITHERER(TJaJuNiDitherer, TJaJuNiKernel)
-#undef MQ_KERNEL_DITHERER
-
-// Steve Arche: four rows, offsets up to three columns.
-TSteveArcheDitherer::TSteveArcheDitherer(int32_t AWidth, TColorLookup* ALookup)
-    : TDitherEngine(AWidth, ALookup), Position(3) {
-  for (auto& R : Rows) R.assign(static_cast<size_t>(AWidth + 6) * 3, 0);
+void TBurkesKernel::Spread(int32_t* const* Rows, int32_t E, int32_t D) {
+  int32_t *C = Rows[0], *N = Rows[1];
+  C[D] += 8 * E, C[2 * D] += 4 * E;
+  N[-2 * D] += 2 * E, N[-D] += 4 * E, N[0] += 8 * E, N[D] += 4 * E, N[2 * D] += 2 * E;
 }
 
-template <class L>
-uint8_t TSteveArcheDitherer::Step(L& Lk, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G,
-                                  uint8_t& B) {
-  constexpr int32_t Divisor = 200;
-  int32_t* Row0 = Rows[0].data() + Position * 3;
-  int32_t* Row1 = Rows[1].data() + Position * 3;
-  int32_t* Row2 = Rows[2].data() + Position * 3;
-  int32_t* Row3 = Rows[3].data() + Position * 3;
-  const int32_t V[3] = {Clamp255(Red + Correction(Row0[0], Divisor)), Clamp255(Green + Correction(Row0[1], Divisor)),
-                        Clamp255(Blue + Correction(Row0[2], Divisor))};
-  const uint8_t Index =
-      Lk.Lookup(static_cast<uint8_t>(V[0]), static_cast<uint8_t>(V[1]), static_cast<uint8_t>(V[2]), R, G, B);
-  Column += Direction;
-  const uint8_t Chosen[3] = {R, G, B};
-  const int32_t D = Direction * 3;
-  for (int C = 0; C < 3; ++C) {
-    const int32_t E = V[C] - Chosen[C];
-    if (E == 0) continue;
-    int32_t *C0 = Row0 + C, *C1 = Row1 + C, *C2 = Row2 + C, *C3 = Row3 + C;
-    C0[2 * D] += 32 * E;
-    C1[-3 * D] += 12 * E, C1[-D] += 26 * E, C1[D] += 30 * E, C1[3 * D] += 16 * E;
-    C2[-2 * D] += 12 * E, C2[0] += 26 * E, C2[2 * D] += 12 * E;
-    C3[-3 * D] += 5 * E, C3[-D] += 12 * E, C3[D] += 12 * E, C3[3 * D] += 5 * E;
-  }
-  Position += Direction;
-  return Index;
+void TSteveArcheKernel::Spread(int32_t* const* Rows, int32_t E, int32_t D) {
+  int32_t *C = Rows[0], *N = Rows[1], *A = Rows[2], *T = Rows[3];
+  C[2 * D] += 32 * E;
+  N[-3 * D] += 12 * E, N[-D] += 26 * E, N[D] += 30 * E, N[3 * D] += 16 * E;
+  A[-2 * D] += 12 * E, A[0] += 26 * E, A[2 * D] += 12 * E;
+  T[-3 * D] += 5 * E, T[-D] += 12 * E, T[D] += 12 * E, T[3 * D] += 5 * E;
 }
 
-uint8_t TSteveArcheDitherer::Dither(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) {
-  return Step(*Lookup, Red, Green, Blue, R, G, B);
+template <int N, int Margin>
+TKernelDitherer<N, Margin>::TKernelDitherer(int32_t AWidth, TColorLookup* ALookup, int32_t ADivisor)
+    : TDitherEngine(AWidth, ALookup), Divisor(ADivisor) {
+  for (auto& R : Rows) R.assign(static_cast<size_t>(AWidth + 2 * Margin) * 3, 0);
 }
 
-void TSteveArcheDitherer::NextLine() {
+template <int N, int Margin>
+void TKernelDitherer<N, Margin>::NextLine() {
   RotateRows(Rows);
   EngineNextLine();
   Direction2 = 2 * Direction;
   Direction3 = 3 * Direction;
-  Position = Direction == 1 ? 3 : Width + 2;
+  Position = Direction == 1 ? Margin : Width - 1 + Margin;
 }
 
-// Burkes: two rows.
-TBurkesDitherer::TBurkesDitherer(int32_t AWidth, TColorLookup* ALookup) : TDitherEngine(AWidth, ALookup), Position(2) {
-  for (auto& R : Rows) R.assign(static_cast<size_t>(AWidth + 4) * 3, 0);
-}
-
-template <class L>
-uint8_t TBurkesDitherer::Step(L& Lk, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) {
-  constexpr int32_t Divisor = 32;
-  int32_t* Cur = Rows[0].data() + Position * 3;
-  int32_t* Next = Rows[1].data() + Position * 3;
-  const int32_t V[3] = {Clamp255(Red + Correction(Cur[0], Divisor)), Clamp255(Green + Correction(Cur[1], Divisor)),
-                        Clamp255(Blue + Correction(Cur[2], Divisor))};
+// 1. each channel plus the correction of its sum at the current column, clamped; 2. the lookup
+// (the column moves on); 3. the error of each channel spread by the kernel; 4. the position
+// moves on.
+template <int N, int Margin>
+template <class K, class L>
+uint8_t TKernelDitherer<N, Margin>::KernelStep(L& Lk, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G,
+                                               uint8_t& B) {
+  int32_t* At[N];
+  for (int Row = 0; Row < N; ++Row) At[Row] = Rows[Row].data() + Position * 3;
+  const int32_t V[3] = {Clamp255(Red + Correction(At[0][0], Divisor)), Clamp255(Green + Correction(At[0][1], Divisor)),
+                        Clamp255(Blue + Correction(At[0][2], Divisor))};
   const uint8_t Index =
       Lk.Lookup(static_cast<uint8_t>(V[0]), static_cast<uint8_t>(V[1]), static_cast<uint8_t>(V[2]), R, G, B);
   Column += Direction;
   const uint8_t Chosen[3] = {R, G, B};
-  const int32_t D = Direction * 3;
   for (int C = 0; C < 3; ++C) {
     const int32_t E = V[C] - Chosen[C];
     if (E == 0) continue;
-    int32_t *C0 = Cur + C, *C1 = Next + C;
-    C0[D] += 8 * E, C0[2 * D] += 4 * E;
-    C1[-2 * D] += 2 * E, C1[-D] += 4 * E, C1[0] += 8 * E, C1[D] += 4 * E, C1[2 * D] += 2 * E;
+    int32_t* Channel[N];
+    for (int Row = 0; Row < N; ++Row) Channel[Row] = At[Row] + C;
+    K::Spread(Channel, E, Direction * 3);
   }
   Position += Direction;
   return Index;
 }
 
-uint8_t TBurkesDitherer::Dither(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) {
+template <class K>
+uint8_t T5by3KernelDitherer<K>::Dither(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) {
   return Step(*Lookup, Red, Green, Blue, R, G, B);
 }
 
-void TBurkesDitherer::NextLine() {
-  RotateRows(Rows);
-  EngineNextLine();
-  Direction2 = 2 * Direction;
-  Position = Direction == 1 ? 2 : Width + 1;
+template <class K>
+void T5by3KernelDitherer<K>::Distribute(int32_t* CurrentRow, int32_t* NextRow, int32_t* RowAfter, int32_t Error) {
+  int32_t* const Rows3[3] = {CurrentRow, NextRow, RowAfter};
+  K::Spread(Rows3, Error, Direction * 3);
 }
+
+template <class K, int N, int Margin>
+uint8_t TWideKernelDitherer<K, N, Margin>::Dither(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G,
+                                                  uint8_t& B) {
+  return Step(*this->Lookup, Red, Green, Blue, R, G, B);
+}
+
+template class TKernelDitherer<3, 2>;
+template class TKernelDitherer<2, 2>;
+template class TKernelDitherer<4, 3>;
+template class T5by3KernelDitherer<TStuckiKernel>;
+template class T5by3KernelDitherer<TSierraKernel>;
+template class T5by3KernelDitherer<TJaJuNiKernel>;
+template class TWideKernelDitherer<TBurkesKernel, 2, 2>;
+template class TWideKernelDitherer<TSteveArcheKernel, 4, 3>;
 
 // ---------------------------------------------------------------------------------------------
 // The row loop.

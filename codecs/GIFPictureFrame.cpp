@@ -273,8 +273,8 @@ void TGIFSubImage::AssignFromBitmap(const TBitmap& Source) {
     TDIBReader Reader(*Bitmap, IsIndexedFormat(Found) ? Found : TPixelFormat::pf24bit);
     switch (Found) {
       case TPixelFormat::pf8bit: ImportBitmap8(Reader); break;
-      case TPixelFormat::pf4bit: ImportBitmap4(Reader); break;
-      case TPixelFormat::pf1bit: ImportBitmap1(Reader); break;
+      case TPixelFormat::pf4bit: ImportPackedBitmap(Reader, 4); break;
+      case TPixelFormat::pf1bit: ImportPackedBitmap(Reader, 1); break;
       default: ImportBitmap24(Reader); break;
     }
   }
@@ -284,40 +284,32 @@ void TGIFSubImage::AssignFromBitmap(const TBitmap& Source) {
   Report.End(Image != nullptr && Image->PaletteModified);
 }
 
-void TGIFSubImage::ConvertingProgress(int32_t Row) {
+void TGIFSubImage::RowProgress(int32_t Row, const char* Message) {
   if (Row % 32 == 0 && Image != nullptr)
     Image->Progress(this, TProgressStage::psRunning, static_cast<uint8_t>(MulDiv(Row, 100, Height())), false, TRect{},
-                    "Converting...");
+                    Message);
 }
 
 void TGIFSubImage::ImportBitmap8(TDIBReader& Reader) {
   ColorMap.ImportDIBColors(Reader.Bitmap);
   const int32_t W = Width();
   for (int32_t Y = 0; Y < Height(); ++Y) {
-    ConvertingProgress(Y);
+    RowProgress(Y, "Converting...");
     std::memcpy(Data.data() + int64_t{Y} * W, Reader.GetScanline(Y), static_cast<size_t>(W));
   }
 }
 
-void TGIFSubImage::ImportBitmap4(TDIBReader& Reader) {
+// 4 or 1 bits per pixel, the first pixel in the highest bits of a byte.
+void TGIFSubImage::ImportPackedBitmap(TDIBReader& Reader, int Bits) {
   ColorMap.ImportPalette(Reader.Bitmap.GetPalette());
   const int32_t W = Width();
+  const int PerByte = 8 / Bits;
+  const uint8_t Mask = static_cast<uint8_t>((1 << Bits) - 1);
   for (int32_t Y = 0; Y < Height(); ++Y) {
-    ConvertingProgress(Y);
+    RowProgress(Y, "Converting...");
     const uint8_t* In = Reader.GetScanline(Y);
     uint8_t* Out = Data.data() + int64_t{Y} * W;
-    for (int32_t X = 0; X < W; ++X) Out[X] = (X & 1) ? In[X >> 1] & 0x0F : In[X >> 1] >> 4;
-  }
-}
-
-void TGIFSubImage::ImportBitmap1(TDIBReader& Reader) {
-  ColorMap.ImportPalette(Reader.Bitmap.GetPalette());
-  const int32_t W = Width();
-  for (int32_t Y = 0; Y < Height(); ++Y) {
-    ConvertingProgress(Y);
-    const uint8_t* In = Reader.GetScanline(Y);
-    uint8_t* Out = Data.data() + int64_t{Y} * W;
-    for (int32_t X = 0; X < W; ++X) Out[X] = (In[X >> 3] >> (7 - (X & 7))) & 1;
+    for (int32_t X = 0; X < W; ++X) Out[X] = (In[X / PerByte] >> ((PerByte - 1 - X % PerByte) * Bits)) & Mask;
   }
 }
 
@@ -332,7 +324,7 @@ void TGIFSubImage::ImportBitmap24(TDIBReader& Reader) {
   int Last = 0;
   const int32_t W = Width();
   for (int32_t Y = 0; Y < Height(); ++Y) {
-    ConvertingProgress(Y);
+    RowProgress(Y, "Converting...");
     const uint8_t* In = Reader.GetScanline(Y);
     uint8_t* Out = Data.data() + int64_t{Y} * W;
     for (int32_t X = 0; X < W; ++X, In += 3) {
@@ -494,9 +486,7 @@ void TGIFSubImage::RenderPlain(TBitmap& Target) {
   TMaskBuilder M(WithMask, W, H);
   TDIBWriter Writer(Target, TPixelFormat::pf8bit, W, H, GetPalette());
   for (int32_t Y = 0; Y < H; ++Y) {
-    if (Y % 32 == 0 && Image != nullptr)
-      Image->Progress(this, TProgressStage::psRunning, static_cast<uint8_t>(MulDiv(Y, 100, H)), false, TRect{},
-                      "Rendering...");
+    RowProgress(Y, "Rendering...");
     const uint8_t* In = Data.data() + int64_t{Y} * W;
     std::memcpy(Writer.GetScanline(Y), In, static_cast<size_t>(W));
     if (WithMask)
@@ -532,9 +522,7 @@ void TGIFSubImage::RenderDithered(TBitmap& Target) {
   TFloydSteinbergDitherer Ditherer(W, &Lookup);
   uint8_t R, G, B;
   for (int32_t Y = 0; Y < H; ++Y) {
-    if (Y % 32 == 0 && Image != nullptr)
-      Image->Progress(this, TProgressStage::psRunning, static_cast<uint8_t>(MulDiv(Y, 100, H)), false, TRect{},
-                      "Rendering...");
+    RowProgress(Y, "Rendering...");
     const uint8_t* In = Data.data() + int64_t{Y} * W;
     uint8_t* Out = Writer.GetScanline(Y);
     if (WithTransparency) std::memset(Out, Fill, static_cast<size_t>(W));

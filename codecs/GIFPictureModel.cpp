@@ -86,26 +86,21 @@ int TGIFPicture::Add(TPersistent* Source) {
 // ---------------------------------------------------------------------------------------------
 // Size, version and flags.
 
-void TGIFPicture::SetWidth(int32_t Value) {
-  if (Value < 0 || Value > 65535) GIFError(sImageTooLarge);
-  for (int I = 0; I < Images->Count(); ++I) {
-    const TGIFSubImage* F = Images->GetFrame(I);
-    if (F->Left() + F->Width() > Value) GIFError(sScreenBadWidth);
-  }
-  if (Value == GetWidth()) return;
-  Header->Descriptor.Width = static_cast<uint16_t>(Value);
-  FreeBitmap();
-  Changed(this);
-}
+void TGIFPicture::SetWidth(int32_t Value) { SetScreenSide(true, Value); }
 
-void TGIFPicture::SetHeight(int32_t Value) {
+void TGIFPicture::SetHeight(int32_t Value) { SetScreenSide(false, Value); }
+
+// The screen must hold every frame; the descriptor has 16-bit sides.
+void TGIFPicture::SetScreenSide(bool Horizontal, int32_t Value) {
   if (Value < 0 || Value > 65535) GIFError(sImageTooLarge);
   for (int I = 0; I < Images->Count(); ++I) {
     const TGIFSubImage* F = Images->GetFrame(I);
-    if (F->Top() + F->Height() > Value) GIFError(sScreenBadHeight);
+    if ((Horizontal ? F->Left() + F->Width() : F->Top() + F->Height()) > Value)
+      GIFError(Horizontal ? sScreenBadWidth : sScreenBadHeight);
   }
-  if (Value == GetHeight()) return;
-  Header->Descriptor.Height = static_cast<uint16_t>(Value);
+  uint16_t& Side = Horizontal ? Header->Descriptor.Width : Header->Descriptor.Height;
+  if (Value == Side) return;
+  Side = static_cast<uint16_t>(Value);
   FreeBitmap();
   Changed(this);
 }

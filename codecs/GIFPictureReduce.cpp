@@ -145,6 +145,7 @@ bool TColorQuantizer::ReduceTree() {
 
 bool TColorQuantizer::ProcessImage(TDIB& Reader) {
   const int32_t W = Reader.Bitmap.Width(), H = Reader.Bitmap.Height();
+  if (W <= 0) return true;  // an empty picture adds no colour
   for (int32_t Y = 0; Y < H; ++Y) {
     const uint8_t* P = Reader.GetScanline(Y);
     // A run of one colour reaches the same leaf as long as the tree keeps its shape.
