@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -491,6 +492,8 @@ class TFastColorLookup final : public TColorLookup {
 
  private:
   uint16_t Search(uint8_t Red, uint8_t Green, uint8_t Blue) const;
+  // The entries' channels side by side for the search; unused entries lie too far to win.
+  int16_t Channels_[3][256];
 };
 
 // The web palette's index computed from the colour.
@@ -530,7 +533,8 @@ class TMonochromeLookup final : public TColorLookup {
 // Ditherers: rows alternate in direction (row 0 left to right); each pixel asks the lookup and,
 // in the error-diffusion kinds, spreads the difference over pixels not yet visited. Error sums
 // live in arrays with margins wide enough for every kernel offset, one triple (red, green,
-// blue) per entry; a position is the entry index of the current column.
+// blue, and for the kernels a spare lane) per entry; a position is the entry index of the current
+// column.
 class TDitherEngine {
  public:
   TDitherEngine(int32_t AWidth, TColorLookup* ALookup);
@@ -565,30 +569,56 @@ class TFloydSteinbergDitherer : public TDitherEngine {
   int32_t Current[3] = {}, BelowNext[3] = {}, BelowPrev[3] = {};
 };
 
-// The error-diffusion kernels: Spread adds weight x E at the kernel's offsets, counted in
-// columns along the row's direction (+1 is the column visited next). Rows[r] points at the
-// channel of the current column's entry in kernel row r (0 the current row); D is one column in
-// ints (the entries are red, green, blue triples). The weights of a kernel add up to Divisor.
+// The error-diffusion kernels as weight tables: row 0 is the current row, then the rows below;
+// the columns are the offsets -Margin..+Margin along the row's direction (+1 is the column
+// visited next). The weights of a kernel add up to Divisor.
 struct TStuckiKernel {
   static constexpr int32_t Divisor = 42;
-  static void Spread(int32_t* const* Rows, int32_t E, int32_t D);
+  static constexpr int Rows = 3, Margin = 2;
+  static constexpr int8_t Weights[Rows][2 * Margin + 1] = {{0, 0, 0, 8, 4}, {2, 4, 8, 4, 2}, {1, 2, 4, 2, 1}};
 };
 struct TSierraKernel {
   static constexpr int32_t Divisor = 32;
-  static void Spread(int32_t* const* Rows, int32_t E, int32_t D);
+  static constexpr int Rows = 3, Margin = 2;
+  static constexpr int8_t Weights[Rows][2 * Margin + 1] = {{0, 0, 0, 5, 3}, {2, 4, 5, 4, 2}, {0, 2, 3, 2, 0}};
 };
 struct TJaJuNiKernel {
   static constexpr int32_t Divisor = 48;
-  static void Spread(int32_t* const* Rows, int32_t E, int32_t D);
+  static constexpr int Rows = 3, Margin = 2;
+  static constexpr int8_t Weights[Rows][2 * Margin + 1] = {{0, 0, 0, 7, 5}, {3, 5, 7, 5, 3}, {1, 3, 5, 3, 1}};
 };
 struct TBurkesKernel {
   static constexpr int32_t Divisor = 32;
-  static void Spread(int32_t* const* Rows, int32_t E, int32_t D);
+  static constexpr int Rows = 2, Margin = 2;
+  static constexpr int8_t Weights[Rows][2 * Margin + 1] = {{0, 0, 0, 8, 4}, {2, 4, 8, 4, 2}};
 };
 struct TSteveArcheKernel {
   static constexpr int32_t Divisor = 200;
-  static void Spread(int32_t* const* Rows, int32_t E, int32_t D);
+  static constexpr int Rows = 4, Margin = 3;
+  static constexpr int8_t Weights[Rows][2 * Margin + 1] = {
+      {0, 0, 0, 0, 0, 32, 0}, {12, 0, 26, 0, 30, 0, 16}, {0, 12, 0, 26, 0, 12, 0}, {5, 0, 12, 0, 12, 0, 5}};
 };
+
+// An error as one channel's (an int) or as all of an entry's lanes at once (red, green, blue and
+// a spare lane that stays 0).
+using TErrorLanes = int32_t __attribute__((vector_size(16)));
+inline TErrorLanes LoadLanes(const int32_t* At) {
+  TErrorLanes V;
+  std::memcpy(&V, At, sizeof V);
+  return V;
+}
+inline void StoreLanes(int32_t* At, TErrorLanes V) { std::memcpy(At, &V, sizeof V); }
+inline void KernelTap(int32_t* At, int32_t Weight, int32_t E) { *At += Weight * E; }
+inline void KernelTap(int32_t* At, int32_t Weight, TErrorLanes E) { StoreLanes(At, LoadLanes(At) + Weight * E); }
+
+// Adds weight x E at the kernel's offsets: Rows[r] points at the current column's entry in kernel
+// row r, D is one column in ints.
+template <class K, class E_t>
+inline void SpreadError(int32_t* const* Rows, E_t E, int32_t D) {
+  for (int R = 0; R < K::Rows; ++R)
+    for (int O = -K::Margin; O <= K::Margin; ++O)
+      if (K::Weights[R][O + K::Margin] != 0) KernelTap(Rows[R] + O * D, K::Weights[R][O + K::Margin], E);
+}
 
 // Error diffusion over N rows of error sums, each with Margin entries on either side of the
 // picture's columns (entry of column x: x + Margin).
@@ -599,14 +629,25 @@ class TKernelDitherer : public TDitherEngine {
   // The current row is zeroed and becomes the last; the next row becomes current.
   void NextLine() override;
 
-  std::vector<int32_t> Rows[N];  // current row first; (Width + 2 x Margin) triples each
+  static constexpr int Lanes = 4;  // red, green, blue, a spare lane
+  std::vector<int32_t> Rows[N];    // current row first; (Width + 2 x Margin) entries of Lanes sums
   int32_t Position = Margin;
   int32_t Direction2 = 2, Direction3 = 3;
   int32_t Divisor;
 
+  // One row of the serpentine walk in one go: In holds the row's 24-bit pixels, Out gets the
+  // indices; the same steps as Dither for each pixel, with the walk's state kept at hand.
+  template <class K, class L>
+  void KernelRow(L& Lk, const uint8_t* In, uint8_t* Out);
+
  protected:
   template <class K, class L>
   uint8_t KernelStep(L& Lk, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B);
+
+ private:
+  template <class K, class L>
+  uint8_t PixelStep(L& Lk, int32_t* const* At, int32_t Dir, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R,
+                    uint8_t& G, uint8_t& B) const;
 };
 
 // The kernels of five columns and three rows.
@@ -627,6 +668,10 @@ class T5by3KernelDitherer final : public T5by3Ditherer {
   uint8_t Step(L& Lk, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) {
     return KernelStep<K>(Lk, Red, Green, Blue, R, G, B);
   }
+  template <class L>
+  void Row(L& Lk, const uint8_t* In, uint8_t* Out) {
+    KernelRow<K>(Lk, In, Out);
+  }
 };
 
 // The kernels of other sizes, straight on the engine.
@@ -638,6 +683,10 @@ class TWideKernelDitherer final : public TKernelDitherer<N, Margin> {
   template <class L>
   uint8_t Step(L& Lk, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) {
     return this->template KernelStep<K>(Lk, Red, Green, Blue, R, G, B);
+  }
+  template <class L>
+  void Row(L& Lk, const uint8_t* In, uint8_t* Out) {
+    this->template KernelRow<K>(Lk, In, Out);
   }
 };
 
@@ -662,48 +711,58 @@ void DitherRows(TDitherEngine& Ditherer, TColorLookup& Lookup, TDIB& Source, TDI
                 int32_t Height);
 
 // ---------------------------------------------------------------------------------------------
-// Octree colour quantisation.
+// Octree colour quantisation. The nodes live in blocks of the quantiser and name each other by
+// index (0 for none). Their links are kept apart from their sums, and a leaf links to itself in
+// every slot: a pixel's walk is then a fixed number of steps through a small table, whatever
+// depth its leaf has.
+using TOctreeIndex = uint16_t;
 struct TOctreeNode {
-  bool IsLeaf = false;
-  int64_t PixelCount = 0;
   // 64-bit sums: a leaf of a photo-size picture can collect far more than 2^31 / 255 pixels.
   int64_t RedSum = 0, GreenSum = 0, BlueSum = 0;
-  TOctreeNode* Next = nullptr;  // the next reducible node of the same level
-  TOctreeNode* Children[8] = {};
+  uint32_t PixelCount = 0;  // a picture has at most 2^28 pixels
+  TOctreeIndex Next = 0;    // the next reducible node of the same level
+  bool IsLeaf = false;
+};
+static_assert(sizeof(TOctreeNode) == 32);
+struct TOctreeLinks {
+  TOctreeIndex Children[8] = {};  // index red bit x 4 + green bit x 2 + blue bit
 };
 
 class TColorQuantizer {
  public:
   // MaxColors 1..256 and ColorBits 1..8, else GIFException.
   TColorQuantizer(int32_t AMaxColors, int32_t AColorBits);
-  ~TColorQuantizer();
   TColorQuantizer(const TColorQuantizer&) = delete;
   TColorQuantizer& operator=(const TColorQuantizer&) = delete;
 
   bool ProcessImage(TDIB& Reader);  // every pixel of the reader's 24-bit rows
-  void AddColor(TOctreeNode*& Node, uint8_t Red, uint8_t Green, uint8_t Blue, int32_t Level) {
-    AddToLeaf(Node, Red, Green, Blue, Level);
-  }
+  // Adds one pixel's colour below the root; gives the leaf that took it.
+  TOctreeIndex AddColor(uint8_t Red, uint8_t Green, uint8_t Blue);
   // Merges the newest reducible node of the deepest level into a leaf; false when none is left.
   bool ReduceTree();
   // Leaves in tree order (children 0 to 7, depth first); returns how many entries were written.
   int GetColorTable(TRGBQuad (&Table)[256]) const;
 
-  TOctreeNode* Tree = nullptr;
+  TOctreeIndex Tree = 0;  // the root (level 0), 0 while no colour was added
   int32_t LeafCount = 0;
-  TOctreeNode* ReducibleNodes[8] = {};
+  TOctreeIndex ReducibleNodes[8] = {};
   int32_t MaxColors;
   int32_t ColorBits;
+  std::vector<TOctreeNode> Nodes;  // entry 0 stands for none
+  std::vector<TOctreeLinks> Links;
 
  private:
-  // AddColor, giving the leaf that took the colour.
-  TOctreeNode* AddToLeaf(TOctreeNode*& Node, uint8_t Red, uint8_t Green, uint8_t Blue, int32_t Level);
-  TOctreeNode* NewNode();
-  void FreeNode(TOctreeNode* Node);  // with its children, 7 down to 0
-  // Nodes come from blocks of the quantiser's own and go back to a free list.
-  std::vector<std::unique_ptr<TOctreeNode[]>> Blocks_;
-  size_t BlockUsed_ = 0;
-  TOctreeNode* Free_ = nullptr;
+  TOctreeIndex NewNode();
+  void MakeLeaf(TOctreeIndex Node);
+  void FreeNode(TOctreeIndex Node);  // with its children, 7 down to 0
+  TOctreeIndex AddColorFromRoot(uint8_t Red, uint8_t Green, uint8_t Blue);
+  TOctreeIndex Free_ = 0;
+  // Where a walk for a colour's top four bits of each channel gets to after four steps (the
+  // node of level 4, or a leaf above it), so that most walks start there. Only a reduction above
+  // level 4 changes those places; it clears them.
+  static constexpr int ShortcutLevel = 4;
+  TOctreeIndex ShortcutNode_[4096] = {};
+  uint8_t ShortcutDepth_[4096] = {};
 };
 
 // A palette of Colors octree colours of Reader's picture (then zero entries up to Colors); with
@@ -810,9 +869,22 @@ class TGIFEncoder {
   int32_t Pass = 0;
 
  protected:
-  void PutCode(int32_t Code);  // the base Output, bound statically
+  // The base Output, bound statically: the code's bits after those not yet written, whole bytes
+  // to the writer; the end code also writes the last, partly filled byte.
+  void PutCode(int32_t Code) {
+    BitBuffer = BitCount > 0 ? (BitBuffer & ((1u << BitCount) - 1)) | (static_cast<uint32_t>(Code) << BitCount)
+                             : static_cast<uint32_t>(Code);
+    BitCount += BitSize;
+    while (BitCount >= 8) {
+      Writer->PutByte(static_cast<uint8_t>(BitBuffer));
+      BitBuffer >>= 8;
+      BitCount -= 8;
+    }
+    if (Code == EOFCode) FlushBits();
+  }
  private:
   bool NextInterlacedRow();
+  void FlushBits();
 };
 
 // LZW's string table: 8009 slots of (Key shl 12) or Code, 0xFFFFFFFF for an empty slot. The
@@ -827,6 +899,9 @@ class THashTable {
   // none (a full table: the encoder then starts a new table).
   bool Insert(uint32_t Key, int32_t Code);
   int32_t Lookup(uint32_t Key) const;  // -1 when absent
+  // Lookup and the slot where Insert would store the key (-1 when there is none), in one walk.
+  int32_t Find(uint32_t Key, int32_t& EmptySlot) const;
+  void Store(int32_t Slot, uint32_t Key, int32_t Code) { Slots[Slot] = (Key << 12) | (static_cast<uint32_t>(Code) & 0xFFF); }
 
   std::unique_ptr<uint32_t[]> Slots;
 };

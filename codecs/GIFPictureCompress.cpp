@@ -82,21 +82,12 @@ bool TGIFEncoder::NextInterlacedRow() {
   return true;
 }
 
-void TGIFEncoder::PutCode(int32_t Code) {
-  BitBuffer = BitCount > 0 ? (BitBuffer & ((1u << BitCount) - 1)) | (static_cast<uint32_t>(Code) << BitCount)
-                           : static_cast<uint32_t>(Code);
-  BitCount += BitSize;
-  while (BitCount >= 8) {
+void TGIFEncoder::FlushBits() {
+  while (BitCount > 0) {
     Writer->PutByte(static_cast<uint8_t>(BitBuffer));
     BitBuffer >>= 8;
     BitCount -= 8;
   }
-  if (Code == EOFCode)
-    while (BitCount > 0) {
-      Writer->PutByte(static_cast<uint8_t>(BitBuffer));
-      BitBuffer >>= 8;
-      BitCount -= 8;
-    }
 }
 
 void TGIFEncoder::Output(int32_t Code) { PutCode(Code); }
@@ -119,18 +110,42 @@ int32_t NextHashSlot(int32_t Slot) {
 }
 
 namespace {
-constexpr uint32_t EmptySlot = 0xFFFFFFFFu;
+constexpr uint32_t EmptySlot_ = 0xFFFFFFFFu;
 }
 
 THashTable::THashTable() : Slots(std::make_unique<uint32_t[]>(Size)) { Clear(); }
 
 void THashTable::Clear() { std::memset(Slots.get(), 0xFF, sizeof(uint32_t) * Size); }
 
+namespace {
+// The probe walk of Find over a table's slots.
+inline int32_t FindIn(const uint32_t* Slots, uint32_t Key, int32_t& EmptySlot) {
+  const uint32_t Wanted = Key << 12;
+  int32_t H = HashKey(Key);
+  for (int32_t Probe = 0; Probe < THashTable::Size; ++Probe) {
+    const uint32_t S = Slots[H];
+    if (S == EmptySlot_) {
+      EmptySlot = H;
+      return -1;
+    }
+    if ((S & 0xFFFFF000u) == Wanted) {
+      EmptySlot = -1;
+      return static_cast<int32_t>(S & 0xFFF);
+    }
+    H = NextHashSlot(H);
+  }
+  EmptySlot = -1;
+  return -1;
+}
+}  // namespace
+
+int32_t THashTable::Find(uint32_t Key, int32_t& EmptySlot) const { return FindIn(Slots.get(), Key, EmptySlot); }
+
 bool THashTable::Insert(uint32_t Key, int32_t Code) {
   int32_t H = HashKey(Key);
   for (int32_t Probe = 0; Probe < Size; ++Probe) {
-    if (Slots[H] == EmptySlot) {
-      Slots[H] = (Key << 12) | (static_cast<uint32_t>(Code) & 0xFFF);
+    if (Slots[H] == EmptySlot_) {
+      Store(H, Key, Code);
       return true;
     }
     H = NextHashSlot(H);
@@ -139,15 +154,8 @@ bool THashTable::Insert(uint32_t Key, int32_t Code) {
 }
 
 int32_t THashTable::Lookup(uint32_t Key) const {
-  const uint32_t Wanted = Key << 12;
-  int32_t H = HashKey(Key);
-  for (int32_t Probe = 0; Probe < Size; ++Probe) {
-    const uint32_t S = Slots[H];
-    if (S == EmptySlot) return -1;
-    if ((S & 0xFFFFF000u) == Wanted) return static_cast<int32_t>(S & 0xFFF);
-    H = NextHashSlot(H);
-  }
-  return -1;
+  int32_t Slot;
+  return Find(Key, Slot);
 }
 
 void TLZWEncoder::LZWOutput(int32_t Code) {
@@ -178,25 +186,41 @@ void TLZWEncoder::Clear() { LZWClear(); }
 void TLZWEncoder::DoCompress() {
   HashTable = std::make_unique<THashTable>();
   LZWClear();
-  Pixel = Data;
-  Prefix = ReadPixel();
-  while (BumpPixel()) {
-    const uint8_t C = ReadPixel();
-    const uint32_t Key = (static_cast<uint32_t>(Prefix) << 8) + C;
-    const int32_t Code = HashTable->Lookup(Key);
-    if (Code >= 0) {
-      Prefix = Code;
-      continue;
+  uint32_t* const Slots = HashTable->Slots.get();
+  const int32_t Colors = MaxColor;
+  // The string read so far stays in a register: the code writer's byte stores could alias it.
+  int32_t Code = Data[0];
+  if (Code >= Colors) GIFError(sInvalidColor);
+  auto Next = [&](uint8_t C) {
+    if (C >= Colors) GIFError(sInvalidColor);
+    const uint32_t Key = (static_cast<uint32_t>(Code) << 8) + C;
+    int32_t Slot;
+    const int32_t Found = FindIn(Slots, Key, Slot);
+    if (Found >= 0) {
+      Code = Found;
+      return;
     }
-    LZWOutput(Prefix);
-    Prefix = C;
-    // Code 4095 is never assigned; a full probe sequence (never seen in practice) starts a new
-    // table the same way.
-    if (FreeEntry >= 4095 || !HashTable->Insert(Key, FreeEntry))
+    LZWOutput(Code);
+    Code = C;
+    // Code 4095 is never assigned; a probe sequence without an empty slot (never seen in
+    // practice) starts a new table the same way. Otherwise the key goes where Insert would put it.
+    if (FreeEntry >= 4095 || Slot < 0) {
       LZWClear();
-    else
+    } else {
+      Slots[Slot] = (Key << 12) | static_cast<uint32_t>(FreeEntry);
       ++FreeEntry;
+    }
+  };
+  if (!Interlace) {
+    // The pixels in order, without the interlace walk.
+    const uint8_t* const End = Data + int64_t{Width} * Height;
+    for (const uint8_t* P = Data + 1; P < End; ++P) Next(*P);
+    PixelsLeft = 0;
+  } else {
+    Pixel = Data + 1;
+    while (BumpPixel()) Next(*Pixel++);
   }
+  Prefix = Code;
   LZWOutput(Prefix);
   HashTable.reset();
 }

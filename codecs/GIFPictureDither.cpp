@@ -16,6 +16,12 @@ namespace mq {
 TFastColorLookup::TFastColorLookup(HPALETTE Palette) : TColorLookup(Palette), Cache(std::make_unique<uint16_t[]>(32768)) {
   Colors = GetPaletteEntries(Palette, 0, 256, PaletteEntries);
   std::fill_n(Cache.get(), 32768, uint16_t{0xFFFF});
+  for (int I = 0; I < 256; ++I) {
+    const bool Used = I < Colors;
+    Channels_[0][I] = Used ? PaletteEntries[I].peRed : 1000;
+    Channels_[1][I] = Used ? PaletteEntries[I].peGreen : 1000;
+    Channels_[2][I] = Used ? PaletteEntries[I].peBlue : 1000;
+  }
   // An earlier entry owns the bucket of its own colour; later entries of that bucket share it.
   for (int I = 0; I < Colors; ++I) {
     const TPaletteEntry& E = PaletteEntries[I];
@@ -24,16 +30,28 @@ TFastColorLookup::TFastColorLookup(HPALETTE Palette) : TColorLookup(Palette), Ca
   }
 }
 
+// The entry with the smallest sum of channel differences, the first of equal ones (as a search
+// from 30000 hex that keeps only a strictly smaller sum). The distances of all 256 entries are
+// computed at once and then the smallest is looked for: both loops vectorise. An unused entry's
+// distance is at least 2235, a used one's at most 765.
+namespace {
+// In 16 bits throughout, so that eight entries go in one step.
+inline int16_t AbsDiff(int16_t A, int16_t B) {
+  const int16_t D = static_cast<int16_t>(A - B);
+  return D < 0 ? static_cast<int16_t>(-D) : D;
+}
+}  // namespace
+
 uint16_t TFastColorLookup::Search(uint8_t Red, uint8_t Green, uint8_t Blue) const {
-  int Best = 0, BestDistance = 0x30000;
-  for (int I = 0; I < Colors; ++I) {
-    const TPaletteEntry& E = PaletteEntries[I];
-    const int D = std::abs(E.peRed - Red) + std::abs(E.peGreen - Green) + std::abs(E.peBlue - Blue);
-    if (D < BestDistance) {
-      BestDistance = D;
-      Best = I;
-    }
-  }
+  if (Colors <= 0) return 0;
+  int16_t D[256];
+  const int16_t R = Red, G = Green, B = Blue;
+  for (int I = 0; I < 256; ++I)
+    D[I] = static_cast<int16_t>(AbsDiff(Channels_[0][I], R) + AbsDiff(Channels_[1][I], G) + AbsDiff(Channels_[2][I], B));
+  int16_t Min = D[0];
+  for (int I = 1; I < 256; ++I) Min = D[I] < Min ? D[I] : Min;
+  int Best = 0;
+  while (D[Best] != Min) ++Best;
   return static_cast<uint16_t>(Best);
 }
 
@@ -109,46 +127,10 @@ void TFloydSteinbergDitherer::NextLine() {
   Position = Direction == 1 ? 0 : Width + 1;
 }
 
-// The kernels.
-void TStuckiKernel::Spread(int32_t* const* Rows, int32_t E, int32_t D) {
-  int32_t *C = Rows[0], *N = Rows[1], *A = Rows[2];
-  C[D] += 8 * E, C[2 * D] += 4 * E;
-  N[-2 * D] += 2 * E, N[-D] += 4 * E, N[0] += 8 * E, N[D] += 4 * E, N[2 * D] += 2 * E;
-  A[-2 * D] += E, A[-D] += 2 * E, A[0] += 4 * E, A[D] += 2 * E, A[2 * D] += E;
-}
-
-void TSierraKernel::Spread(int32_t* const* Rows, int32_t E, int32_t D) {
-  int32_t *C = Rows[0], *N = Rows[1], *A = Rows[2];
-  C[D] += 5 * E, C[2 * D] += 3 * E;
-  N[-2 * D] += 2 * E, N[-D] += 4 * E, N[0] += 5 * E, N[D] += 4 * E, N[2 * D] += 2 * E;
-  A[-D] += 2 * E, A[0] += 3 * E, A[D] += 2 * E;
-}
-
-void TJaJuNiKernel::Spread(int32_t* const* Rows, int32_t E, int32_t D) {
-  int32_t *C = Rows[0], *N = Rows[1], *A = Rows[2];
-  C[D] += 7 * E, C[2 * D] += 5 * E;
-  N[-2 * D] += 3 * E, N[-D] += 5 * E, N[0] += 7 * E, N[D] += 5 * E, N[2 * D] += 3 * E;
-  A[-2 * D] += E, A[-D] += 3 * E, A[0] += 5 * E, A[D] += 3 * E, A[2 * D] += E;
-}
-
-void TBurkesKernel::Spread(int32_t* const* Rows, int32_t E, int32_t D) {
-  int32_t *C = Rows[0], *N = Rows[1];
-  C[D] += 8 * E, C[2 * D] += 4 * E;
-  N[-2 * D] += 2 * E, N[-D] += 4 * E, N[0] += 8 * E, N[D] += 4 * E, N[2 * D] += 2 * E;
-}
-
-void TSteveArcheKernel::Spread(int32_t* const* Rows, int32_t E, int32_t D) {
-  int32_t *C = Rows[0], *N = Rows[1], *A = Rows[2], *T = Rows[3];
-  C[2 * D] += 32 * E;
-  N[-3 * D] += 12 * E, N[-D] += 26 * E, N[D] += 30 * E, N[3 * D] += 16 * E;
-  A[-2 * D] += 12 * E, A[0] += 26 * E, A[2 * D] += 12 * E;
-  T[-3 * D] += 5 * E, T[-D] += 12 * E, T[D] += 12 * E, T[3 * D] += 5 * E;
-}
-
 template <int N, int Margin>
 TKernelDitherer<N, Margin>::TKernelDitherer(int32_t AWidth, TColorLookup* ALookup, int32_t ADivisor)
     : TDitherEngine(AWidth, ALookup), Divisor(ADivisor) {
-  for (auto& R : Rows) R.assign(static_cast<size_t>(AWidth + 2 * Margin) * 3, 0);
+  for (auto& R : Rows) R.assign(static_cast<size_t>(AWidth + 2 * Margin) * Lanes, 0);
 }
 
 template <int N, int Margin>
@@ -161,29 +143,84 @@ void TKernelDitherer<N, Margin>::NextLine() {
 }
 
 // 1. each channel plus the correction of its sum at the current column, clamped; 2. the lookup
-// (the column moves on); 3. the error of each channel spread by the kernel; 4. the position
-// moves on.
+// (the column moves on); 3. the errors spread by the kernel (an error of 0 adds nothing); 4. the
+// position moves on. At points at the current column's entry of every kernel row.
+template <int N, int Margin>
+template <class K, class L>
+uint8_t TKernelDitherer<N, Margin>::PixelStep(L& Lk, int32_t* const* At, int32_t Dir, uint8_t Red, uint8_t Green,
+                                              uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) const {
+  // The kernel's own divisor (the same as Divisor) lets the compiler divide by a constant.
+  constexpr int32_t D = K::Divisor;
+  const int32_t V[3] = {Clamp255(Red + Correction(At[0][0], D)), Clamp255(Green + Correction(At[0][1], D)),
+                        Clamp255(Blue + Correction(At[0][2], D))};
+  const uint8_t Index =
+      Lk.Lookup(static_cast<uint8_t>(V[0]), static_cast<uint8_t>(V[1]), static_cast<uint8_t>(V[2]), R, G, B);
+  const TErrorLanes E = {V[0] - R, V[1] - G, V[2] - B, 0};
+  SpreadError<K>(At, E, Dir * Lanes);
+  return Index;
+}
+
 template <int N, int Margin>
 template <class K, class L>
 uint8_t TKernelDitherer<N, Margin>::KernelStep(L& Lk, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G,
                                                uint8_t& B) {
   int32_t* At[N];
-  for (int Row = 0; Row < N; ++Row) At[Row] = Rows[Row].data() + Position * 3;
-  const int32_t V[3] = {Clamp255(Red + Correction(At[0][0], Divisor)), Clamp255(Green + Correction(At[0][1], Divisor)),
-                        Clamp255(Blue + Correction(At[0][2], Divisor))};
-  const uint8_t Index =
-      Lk.Lookup(static_cast<uint8_t>(V[0]), static_cast<uint8_t>(V[1]), static_cast<uint8_t>(V[2]), R, G, B);
+  for (int Row = 0; Row < N; ++Row) At[Row] = Rows[Row].data() + Position * Lanes;
+  const uint8_t Index = PixelStep<K>(Lk, At, Direction, Red, Green, Blue, R, G, B);
   Column += Direction;
-  const uint8_t Chosen[3] = {R, G, B};
-  for (int C = 0; C < 3; ++C) {
-    const int32_t E = V[C] - Chosen[C];
-    if (E == 0) continue;
-    int32_t* Channel[N];
-    for (int Row = 0; Row < N; ++Row) Channel[Row] = At[Row] + C;
-    K::Spread(Channel, E, Direction * 3);
-  }
   Position += Direction;
   return Index;
+}
+
+// The same sums as pixel by pixel, with fewer trips to memory: what the row's pixels add is
+// gathered in a window of registers per kernel row (Acc[r][k] for the entry k - Margin columns
+// from the current one) and added to an entry once no later pixel of the row adds to it. The
+// current row's entry gets its share when its pixel is reached, the rows below theirs Margin
+// columns later, and what is left goes to memory after the row; the arrays then hold exactly
+// what the pixel-by-pixel walk leaves.
+template <int N, int Margin>
+template <class K, class L>
+void TKernelDitherer<N, Margin>::KernelRow(L& Lk, const uint8_t* In, uint8_t* Out) {
+  static_assert(K::Rows == N && K::Margin == Margin);
+  constexpr int S = 2 * Margin + 1;
+  constexpr int32_t D = K::Divisor;
+  int32_t Col = Column, Pos = Position;
+  const int32_t Dir = Direction, W = Width, Step = Dir * Lanes;
+  int32_t* At[N];
+  for (int Row = 0; Row < N; ++Row) At[Row] = Rows[Row].data() + Pos * Lanes;
+  TErrorLanes Acc[N][S] = {};
+  uint8_t R, G, B;
+  while (Col >= 0 && Col < W) {
+    const TErrorLanes Sum = LoadLanes(At[0]) + Acc[0][Margin];
+    StoreLanes(At[0], Sum);
+    Acc[0][Margin] = TErrorLanes{};
+    const uint8_t* P = In + int64_t{Col} * 3;
+    const int32_t V[3] = {Clamp255(P[2] + Correction(Sum[0], D)), Clamp255(P[1] + Correction(Sum[1], D)),
+                          Clamp255(P[0] + Correction(Sum[2], D))};
+    Out[Col] = Lk.Lookup(static_cast<uint8_t>(V[0]), static_cast<uint8_t>(V[1]), static_cast<uint8_t>(V[2]), R, G, B);
+    const TErrorLanes E = {V[0] - R, V[1] - G, V[2] - B, 0};
+    for (int Row = 0; Row < N; ++Row)
+      for (int K2 = 0; K2 < S; ++K2)
+        if (K::Weights[Row][K2] != 0) Acc[Row][K2] += K::Weights[Row][K2] * E;
+    for (int Row = 1; Row < N; ++Row) {
+      int32_t* Done = At[Row] - Margin * Step;
+      StoreLanes(Done, LoadLanes(Done) + Acc[Row][0]);
+    }
+    for (int Row = 0; Row < N; ++Row) {
+      for (int K2 = 0; K2 + 1 < S; ++K2) Acc[Row][K2] = Acc[Row][K2 + 1];
+      Acc[Row][S - 1] = TErrorLanes{};
+      At[Row] += Step;
+    }
+    Col += Dir;
+    Pos += Dir;
+  }
+  for (int Row = 0; Row < N; ++Row)
+    for (int K2 = 0; K2 + 1 < S; ++K2) {
+      int32_t* Entry = At[Row] + (K2 - Margin) * Step;
+      StoreLanes(Entry, LoadLanes(Entry) + Acc[Row][K2]);
+    }
+  Column = Col;
+  Position = Pos;
 }
 
 template <class K>
@@ -194,7 +231,7 @@ uint8_t T5by3KernelDitherer<K>::Dither(uint8_t Red, uint8_t Green, uint8_t Blue,
 template <class K>
 void T5by3KernelDitherer<K>::Distribute(int32_t* CurrentRow, int32_t* NextRow, int32_t* RowAfter, int32_t Error) {
   int32_t* const Rows3[3] = {CurrentRow, NextRow, RowAfter};
-  K::Spread(Rows3, Error, Direction * 3);
+  SpreadError<K>(Rows3, Error, Direction * Lanes);
 }
 
 template <class K, int N, int Margin>
@@ -240,19 +277,29 @@ void RunKernel(TDitherEngine& Ditherer, L& Lk, TDIB& Source, TDIB& Result, int32
           Source, Result, Width, Height);
 }
 
+// The kernel ditherers walk a whole row at a time.
+template <class D, class L>
+void RunKernelRows(TDitherEngine& Ditherer, L& Lk, TDIB& Source, TDIB& Result, int32_t Height) {
+  D& Dt = static_cast<D&>(Ditherer);
+  for (int32_t Row = 0; Row < Height; ++Row) {
+    Dt.Row(Lk, Source.GetScanline(Row), Result.GetScanline(Row));
+    Dt.NextLine();
+  }
+}
+
 template <class L>
 void RunWithLookup(TDitherEngine& Ditherer, L& Lk, TDIB& Source, TDIB& Result, int32_t Width, int32_t Height) {
   const std::type_info& T = typeid(Ditherer);
   if (T == typeid(TStuckiDitherer))
-    RunKernel<TStuckiDitherer>(Ditherer, Lk, Source, Result, Width, Height);
+    RunKernelRows<TStuckiDitherer>(Ditherer, Lk, Source, Result, Height);
   else if (T == typeid(TSierraDitherer))
-    RunKernel<TSierraDitherer>(Ditherer, Lk, Source, Result, Width, Height);
+    RunKernelRows<TSierraDitherer>(Ditherer, Lk, Source, Result, Height);
   else if (T == typeid(TJaJuNiDitherer))
-    RunKernel<TJaJuNiDitherer>(Ditherer, Lk, Source, Result, Width, Height);
+    RunKernelRows<TJaJuNiDitherer>(Ditherer, Lk, Source, Result, Height);
   else if (T == typeid(TSteveArcheDitherer))
-    RunKernel<TSteveArcheDitherer>(Ditherer, Lk, Source, Result, Width, Height);
+    RunKernelRows<TSteveArcheDitherer>(Ditherer, Lk, Source, Result, Height);
   else if (T == typeid(TBurkesDitherer))
-    RunKernel<TBurkesDitherer>(Ditherer, Lk, Source, Result, Width, Height);
+    RunKernelRows<TBurkesDitherer>(Ditherer, Lk, Source, Result, Height);
   else if (T == typeid(TFloydSteinbergDitherer))
     RunKernel<TFloydSteinbergDitherer>(Ditherer, Lk, Source, Result, Width, Height);
   else if (T == typeid(TDitherEngine)) {

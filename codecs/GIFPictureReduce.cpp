@@ -66,80 +66,129 @@ TColorQuantizer::TColorQuantizer(int32_t AMaxColors, int32_t AColorBits) : MaxCo
   // No leaf would do for 0 colours, and the colour table has 256 entries.
   if (MaxColors < 1 || MaxColors > 256) GIFError(sInvalidColorCount);
   if (ColorBits < 1 || ColorBits > 8) GIFError(sInvalidColorBits);
+  // At most MaxColors + 1 leaves, each below at most ColorBits inner nodes, exist at once.
+  const size_t Most = static_cast<size_t>((MaxColors + 1) * (ColorBits + 1) + 1);
+  Nodes.reserve(Most);
+  Links.reserve(Most);
+  Nodes.emplace_back();
+  Links.emplace_back();
 }
 
-TColorQuantizer::~TColorQuantizer() = default;  // the blocks hold every node
-
-TOctreeNode* TColorQuantizer::NewNode() {
-  TOctreeNode* N = Free_;
-  if (N != nullptr) {
-    Free_ = N->Next;
-  } else {
-    constexpr size_t BlockSize = 512;
-    if (Blocks_.empty() || BlockUsed_ == BlockSize) {
-      Blocks_.push_back(std::make_unique<TOctreeNode[]>(BlockSize));
-      BlockUsed_ = 0;
-    }
-    N = &Blocks_.back()[BlockUsed_++];
+TOctreeIndex TColorQuantizer::NewNode() {
+  TOctreeIndex N = Free_;
+  if (N != 0) {
+    Free_ = Nodes[N].Next;
+    Nodes[N] = TOctreeNode{};
+    Links[N] = TOctreeLinks{};
+    return N;
   }
-  *N = TOctreeNode{};
-  return N;
+  if (Nodes.size() > 0xFFFF) GIFError(sInvalidColorCount);  // beyond the bound above: never
+  Nodes.emplace_back();
+  Links.emplace_back();
+  return static_cast<TOctreeIndex>(Nodes.size() - 1);
 }
 
-void TColorQuantizer::FreeNode(TOctreeNode* Node) {
-  for (int I = 7; I >= 0; --I)
-    if (Node->Children[I] != nullptr) FreeNode(Node->Children[I]);
-  Node->Next = Free_;
+void TColorQuantizer::MakeLeaf(TOctreeIndex Node) {
+  Nodes[Node].IsLeaf = true;
+  for (TOctreeIndex& C : Links[Node].Children) C = Node;
+}
+
+void TColorQuantizer::FreeNode(TOctreeIndex Node) {
+  if (!Nodes[Node].IsLeaf)
+    for (int I = 7; I >= 0; --I)
+      if (Links[Node].Children[I] != 0) FreeNode(Links[Node].Children[I]);
+  Nodes[Node].Next = Free_;
   Free_ = Node;
 }
 
-TOctreeNode* TColorQuantizer::AddToLeaf(TOctreeNode*& Node, uint8_t Red, uint8_t Green, uint8_t Blue, int32_t Level) {
-  TOctreeNode** Ref = &Node;
-  for (;;) {
-    TOctreeNode* N = *Ref;
-    if (N == nullptr) {
-      N = *Ref = NewNode();
+namespace {
+// The child of a node of Level for a colour: bit 7 - Level of each channel.
+inline int ChildIndex(uint8_t Red, uint8_t Green, uint8_t Blue, int Level) {
+  const int Shift = 7 - Level;
+  return (((Red >> Shift) & 1) << 2) | (((Green >> Shift) & 1) << 1) | ((Blue >> Shift) & 1);
+}
+}  // namespace
+
+TOctreeIndex TColorQuantizer::AddColor(uint8_t Red, uint8_t Green, uint8_t Blue) {
+  const int Key = (Red >> 4) << 8 | (Green >> 4) << 4 | (Blue >> 4);
+  TOctreeIndex N = ShortcutNode_[Key];
+  if (ColorBits <= ShortcutLevel || N == 0) return AddColorFromRoot(Red, Green, Blue);
+  // From the shortcut down to the leaves' level; a leaf higher up keeps the walk on itself, and a
+  // missing node leads to node 0, whose links lead nowhere else.
+  for (int Level = ShortcutDepth_[Key]; Level < ColorBits; ++Level) N = Links[N].Children[ChildIndex(Red, Green, Blue, Level)];
+  if (N == 0) return AddColorFromRoot(Red, Green, Blue);
+  TOctreeNode& Leaf = Nodes[N];
+  ++Leaf.PixelCount;
+  Leaf.RedSum += Red;
+  Leaf.GreenSum += Green;
+  Leaf.BlueSum += Blue;
+  return N;
+}
+
+// The walk that makes what is missing: a new node at the leaves' level is a leaf, any other one
+// joins the reducible nodes of its level.
+TOctreeIndex TColorQuantizer::AddColorFromRoot(uint8_t Red, uint8_t Green, uint8_t Blue) {
+  const bool Shortcut = ColorBits > ShortcutLevel;
+  const int Key = (Red >> 4) << 8 | (Green >> 4) << 4 | (Blue >> 4);
+  TOctreeIndex Parent = 0, N = Tree;
+  int Slot = 0;
+  for (int Level = 0;; ++Level) {
+    if (N == 0) {
+      N = NewNode();
+      if (Parent == 0)
+        Tree = N;
+      else
+        Links[Parent].Children[Slot] = N;
       if (Level == ColorBits) {
-        N->IsLeaf = true;
+        MakeLeaf(N);
         ++LeafCount;
       } else {
-        N->Next = ReducibleNodes[Level];
+        Nodes[N].Next = ReducibleNodes[Level];
         ReducibleNodes[Level] = N;
       }
     }
-    if (N->IsLeaf) {
-      ++N->PixelCount;
-      N->RedSum += Red;
-      N->GreenSum += Green;
-      N->BlueSum += Blue;
+    TOctreeNode& Node = Nodes[N];
+    if (Shortcut && Level <= ShortcutLevel && (Level == ShortcutLevel || Node.IsLeaf)) {
+      ShortcutNode_[Key] = N;
+      ShortcutDepth_[Key] = static_cast<uint8_t>(Level);
+    }
+    if (Node.IsLeaf) {
+      ++Node.PixelCount;
+      Node.RedSum += Red;
+      Node.GreenSum += Green;
+      Node.BlueSum += Blue;
       return N;
     }
-    const int Shift = 7 - Level;
-    const int Index = (((Red >> Shift) & 1) << 2) | (((Green >> Shift) & 1) << 1) | ((Blue >> Shift) & 1);
-    Ref = &N->Children[Index];
-    ++Level;
+    Slot = ChildIndex(Red, Green, Blue, Level);
+    Parent = N;
+    N = Links[N].Children[Slot];
   }
 }
 
 bool TColorQuantizer::ReduceTree() {
   int Level = ColorBits - 1;
-  while (Level > 0 && ReducibleNodes[Level] == nullptr) --Level;
-  TOctreeNode* Node = ReducibleNodes[Level];
-  if (Node == nullptr) return false;
-  ReducibleNodes[Level] = Node->Next;
+  while (Level > 0 && ReducibleNodes[Level] == 0) --Level;
+  const TOctreeIndex Index = ReducibleNodes[Level];
+  if (Index == 0) return false;
+  TOctreeNode& Node = Nodes[Index];
+  ReducibleNodes[Level] = Node.Next;
   int Children = 0;
-  for (TOctreeNode*& Child : Node->Children) {
-    if (Child == nullptr) continue;
-    Node->PixelCount += Child->PixelCount;
-    Node->RedSum += Child->RedSum;
-    Node->GreenSum += Child->GreenSum;
-    Node->BlueSum += Child->BlueSum;
+  for (TOctreeIndex& Child : Links[Index].Children) {
+    if (Child == 0) continue;
+    const TOctreeNode& C = Nodes[Child];
+    Node.PixelCount += C.PixelCount;
+    Node.RedSum += C.RedSum;
+    Node.GreenSum += C.GreenSum;
+    Node.BlueSum += C.BlueSum;
     FreeNode(Child);
-    Child = nullptr;
+    Child = 0;
     ++Children;
   }
-  Node->IsLeaf = true;
+  MakeLeaf(Index);
   LeafCount -= Children - 1;
+  if (Level < ShortcutLevel) {
+    std::fill(std::begin(ShortcutNode_), std::end(ShortcutNode_), TOctreeIndex{0});
+  }
   return true;
 }
 
@@ -149,23 +198,24 @@ bool TColorQuantizer::ProcessImage(TDIB& Reader) {
   for (int32_t Y = 0; Y < H; ++Y) {
     const uint8_t* P = Reader.GetScanline(Y);
     // A run of one colour reaches the same leaf as long as the tree keeps its shape.
-    TOctreeNode* Last = nullptr;
+    TOctreeIndex Last = 0;
     uint8_t LR = 0, LG = 0, LB = 0;
     for (int32_t X = 0; X < W; ++X, P += 3) {
       const uint8_t R = P[2], G = P[1], B = P[0];
-      if (Last != nullptr && R == LR && G == LG && B == LB) {
-        ++Last->PixelCount;
-        Last->RedSum += R;
-        Last->GreenSum += G;
-        Last->BlueSum += B;
+      if (Last != 0 && R == LR && G == LG && B == LB) {
+        TOctreeNode& N = Nodes[Last];
+        ++N.PixelCount;
+        N.RedSum += R;
+        N.GreenSum += G;
+        N.BlueSum += B;
         continue;
       }
-      Last = AddToLeaf(Tree, R, G, B, 0);
+      Last = AddColor(R, G, B);
       LR = R, LG = G, LB = B;
       if (LeafCount > MaxColors) {
         while (LeafCount > MaxColors && ReduceTree()) {
         }
-        Last = nullptr;
+        Last = 0;
       }
     }
   }
@@ -173,26 +223,28 @@ bool TColorQuantizer::ProcessImage(TDIB& Reader) {
 }
 
 namespace {
-void CollectLeaves(const TOctreeNode* Node, TRGBQuad (&Table)[256], int& Count) {
-  if (Node->IsLeaf) {
+void CollectLeaves(const std::vector<TOctreeNode>& Nodes, const std::vector<TOctreeLinks>& Links, TOctreeIndex Index,
+                   TRGBQuad (&Table)[256], int& Count) {
+  const TOctreeNode& Node = Nodes[Index];
+  if (Node.IsLeaf) {
     if (Count >= 256) return;
     TRGBQuad& Q = Table[Count++];
     Q = {};
-    if (Node->PixelCount > 0) {
-      Q.rgbRed = static_cast<uint8_t>(Node->RedSum / Node->PixelCount);
-      Q.rgbGreen = static_cast<uint8_t>(Node->GreenSum / Node->PixelCount);
-      Q.rgbBlue = static_cast<uint8_t>(Node->BlueSum / Node->PixelCount);
+    if (Node.PixelCount > 0) {
+      Q.rgbRed = static_cast<uint8_t>(Node.RedSum / Node.PixelCount);
+      Q.rgbGreen = static_cast<uint8_t>(Node.GreenSum / Node.PixelCount);
+      Q.rgbBlue = static_cast<uint8_t>(Node.BlueSum / Node.PixelCount);
     }
     return;
   }
-  for (const TOctreeNode* Child : Node->Children)
-    if (Child != nullptr) CollectLeaves(Child, Table, Count);
+  for (TOctreeIndex Child : Links[Index].Children)
+    if (Child != 0) CollectLeaves(Nodes, Links, Child, Table, Count);
 }
 }  // namespace
 
 int TColorQuantizer::GetColorTable(TRGBQuad (&Table)[256]) const {
   int Count = 0;
-  if (Tree != nullptr) CollectLeaves(Tree, Table, Count);
+  if (Tree != 0) CollectLeaves(Nodes, Links, Tree, Table, Count);
   return Count;
 }
 

@@ -185,10 +185,11 @@ TEST(GifDither, KernelsSpreadTheirWeights) {
           const int Offset = (X - Column) * Dir;
           const auto It = K.Rows[Row].find(Offset);
           const int Weight = It == K.Rows[Row].end() ? 0 : It->second;
-          const size_t E = static_cast<size_t>(X + K.Margin) * 3;
+          const size_t E = static_cast<size_t>(X + K.Margin) * 4;
           EXPECT_EQ((*A)[E], 10 * Weight) << "row " << Row << " column " << X;
           EXPECT_EQ((*A)[E + 1], 20 * Weight);
           EXPECT_EQ((*A)[E + 2], 30 * Weight);
+          EXPECT_EQ((*A)[E + 3], 0);
           Total += Weight;
         }
       }
