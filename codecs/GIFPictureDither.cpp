@@ -175,9 +175,9 @@ uint8_t TKernelDitherer<N, Margin>::KernelStep(L& Lk, uint8_t Red, uint8_t Green
 // The same sums as pixel by pixel, with fewer trips to memory: what the row's pixels add is
 // gathered in a window of registers per kernel row (Acc[r][k] for the entry k - Margin columns
 // from the current one) and added to an entry once no later pixel of the row adds to it. The
-// current row's entry gets its share when its pixel is reached, the rows below theirs Margin
-// columns later, and what is left goes to memory after the row; the arrays then hold exactly
-// what the pixel-by-pixel walk leaves.
+// current row's entry gets its share when its pixel is reached (its window is kept per channel,
+// as the next pixel waits for it), the rows below theirs Margin columns later, and what is left
+// goes to memory after the row; the arrays then hold exactly what the pixel-by-pixel walk leaves.
 template <int N, int Margin>
 template <class K, class L>
 void TKernelDitherer<N, Margin>::KernelRow(L& Lk, const uint8_t* In, uint8_t* Out) {
@@ -188,33 +188,42 @@ void TKernelDitherer<N, Margin>::KernelRow(L& Lk, const uint8_t* In, uint8_t* Ou
   const int32_t Dir = Direction, W = Width, Step = Dir * Lanes;
   int32_t* At[N];
   for (int Row = 0; Row < N; ++Row) At[Row] = Rows[Row].data() + Pos * Lanes;
-  TErrorLanes Acc[N][S] = {};
+  int32_t Cur[3][S] = {};      // the current row's window, per channel
+  TErrorLanes Acc[N][S] = {};  // the rows below (row 0 unused)
   uint8_t R, G, B;
   while (Col >= 0 && Col < W) {
-    const TErrorLanes Sum = LoadLanes(At[0]) + Acc[0][Margin];
-    StoreLanes(At[0], Sum);
-    Acc[0][Margin] = TErrorLanes{};
     const uint8_t* P = In + int64_t{Col} * 3;
+    const int32_t Sum[3] = {At[0][0] + Cur[0][Margin], At[0][1] + Cur[1][Margin], At[0][2] + Cur[2][Margin]};
     const int32_t V[3] = {Clamp255(P[2] + Correction(Sum[0], D)), Clamp255(P[1] + Correction(Sum[1], D)),
                           Clamp255(P[0] + Correction(Sum[2], D))};
     Out[Col] = Lk.Lookup(static_cast<uint8_t>(V[0]), static_cast<uint8_t>(V[1]), static_cast<uint8_t>(V[2]), R, G, B);
-    const TErrorLanes E = {V[0] - R, V[1] - G, V[2] - B, 0};
-    for (int Row = 0; Row < N; ++Row)
-      for (int K2 = 0; K2 < S; ++K2)
-        if (K::Weights[Row][K2] != 0) Acc[Row][K2] += K::Weights[Row][K2] * E;
+    const int32_t E[3] = {V[0] - R, V[1] - G, V[2] - B};
+    At[0][0] = Sum[0], At[0][1] = Sum[1], At[0][2] = Sum[2];
+    for (int C = 0; C < 3; ++C) {
+      for (int K2 = 0; K2 + 1 < S; ++K2) Cur[C][K2] = Cur[C][K2 + 1];
+      Cur[C][S - 1] = 0;
+      for (int K2 = Margin; K2 + 1 < S; ++K2) Cur[C][K2] += K::Weights[0][K2 + 1] * E[C];
+    }
+    const TErrorLanes EL = {E[0], E[1], E[2], 0};
     for (int Row = 1; Row < N; ++Row) {
+      for (int K2 = 0; K2 < S; ++K2)
+        if (K::Weights[Row][K2] != 0) Acc[Row][K2] += K::Weights[Row][K2] * EL;
       int32_t* Done = At[Row] - Margin * Step;
       StoreLanes(Done, LoadLanes(Done) + Acc[Row][0]);
-    }
-    for (int Row = 0; Row < N; ++Row) {
       for (int K2 = 0; K2 + 1 < S; ++K2) Acc[Row][K2] = Acc[Row][K2 + 1];
       Acc[Row][S - 1] = TErrorLanes{};
-      At[Row] += Step;
     }
+    for (int Row = 0; Row < N; ++Row) At[Row] += Step;
     Col += Dir;
     Pos += Dir;
   }
-  for (int Row = 0; Row < N; ++Row)
+  // What the row gave entries that no pixel of it reached: the current row's entries beyond its
+  // end, and the last entries of the rows below.
+  for (int K2 = Margin; K2 + 1 < S; ++K2) {
+    int32_t* Entry = At[0] + (K2 - Margin) * Step;
+    for (int C = 0; C < 3; ++C) Entry[C] += Cur[C][K2];
+  }
+  for (int Row = 1; Row < N; ++Row)
     for (int K2 = 0; K2 + 1 < S; ++K2) {
       int32_t* Entry = At[Row] + (K2 - Margin) * Step;
       StoreLanes(Entry, LoadLanes(Entry) + Acc[Row][K2]);

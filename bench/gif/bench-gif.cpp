@@ -1,14 +1,16 @@
 // The batch's GIF writer for a photo thumbnail of 480 x 360 (reduction, dithering, LZW, the
 // file) next to what the PNG writer at level 7 costs: deflating the same 24-bit rows with zlib
-// at level 7, and the PNG writer itself when it is there. BM_GifPerDeflate times both in turns
-// within each iteration, so that a busy machine slows both alike; its counter "ratio" is the
-// GIF writer's time over the deflate time (the goal is at most 0.5). The stages of the GIF
-// writer are timed on their own too.
+// at level 7, and the PNG writer itself when it is there. BM_GifPerDeflate times them in turns
+// within each iteration, so that a busy machine slows all alike; its counter "ratio" is the GIF
+// writer's time over the deflate time (the goal is at most 0.5), "ratio_filtered" the same over
+// deflating the rows filtered as a PNG writer filters them (the filtering itself not timed).
+// The stages of the GIF writer are timed on their own too.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -69,10 +71,47 @@ void SaveGifAnew(const std::string& Path) {
   mq::SaveGifFile(Path, Thumbnail());
 }
 
-void Deflate7(std::vector<uint8_t>& Out) {
+void Deflate7(std::vector<uint8_t>& Out, const std::vector<uint8_t>& In = RawRows()) {
   uLongf N = Out.size();
-  compress2(Out.data(), &N, RawRows().data(), RawRows().size(), 7);
+  compress2(Out.data(), &N, In.data(), In.size(), 7);
   benchmark::DoNotOptimize(N);
+}
+
+// Closer to what a PNG writer deflates: each row filtered five ways (none, sub, up, average,
+// Paeth) and the one with the smallest sum of absolute values kept.
+void FilterRows(std::vector<uint8_t>& Out) {
+  mq::TPxDIB& T = Thumbnail();
+  const int W = T.Width() * 3, Bpp = 3;
+  std::vector<uint8_t> Prev(static_cast<size_t>(W), 0), Raw(static_cast<size_t>(W)), Cand[5];
+  for (auto& C : Cand) C.resize(static_cast<size_t>(W));
+  Out.clear();
+  for (int Y = 0; Y < T.Height(); ++Y) {
+    const uint8_t* Row = T.GetScanLineRead(Y);
+    for (int X = 0; X < W; X += 3) Raw[X] = Row[X + 2], Raw[X + 1] = Row[X + 1], Raw[X + 2] = Row[X];
+    long Best = -1;
+    int Pick = 0;
+    for (int F = 0; F < 5; ++F) {
+      long Sum = 0;
+      for (int X = 0; X < W; ++X) {
+        const int A = X >= Bpp ? Raw[X - Bpp] : 0, B = Prev[X], C = X >= Bpp ? Prev[X - Bpp] : 0;
+        int Pred = 0;
+        if (F == 1) Pred = A;
+        if (F == 2) Pred = B;
+        if (F == 3) Pred = (A + B) / 2;
+        if (F == 4) {
+          const int P = A + B - C, PA = std::abs(P - A), PB = std::abs(P - B), PC = std::abs(P - C);
+          Pred = PA <= PB && PA <= PC ? A : PB <= PC ? B : C;
+        }
+        const uint8_t V = static_cast<uint8_t>(Raw[X] - Pred);
+        Cand[F][X] = V;
+        Sum += V < 128 ? V : 256 - V;
+      }
+      if (Best < 0 || Sum < Best) Best = Sum, Pick = F;
+    }
+    Out.push_back(static_cast<uint8_t>(Pick));
+    Out.insert(Out.end(), Cand[Pick].begin(), Cand[Pick].end());
+    Prev = Raw;
+  }
 }
 
 void BM_GifWriter(benchmark::State& State) {
@@ -88,21 +127,28 @@ void BM_Deflate7(benchmark::State& State) {
 void BM_GifPerDeflate(benchmark::State& State) {
   using Clock = std::chrono::steady_clock;
   const std::string Path = OutputPath("gif");
-  std::vector<uint8_t> Out(compressBound(RawRows().size()));
-  Clock::duration Gif{}, Deflate{};
+  std::vector<uint8_t> Out(compressBound(RawRows().size()) + 4096), Filtered;
+  FilterRows(Filtered);
+  Clock::duration Gif{}, Deflate{}, PngLike{};
   for (auto _ : State) {
     const auto A = Clock::now();
     SaveGifAnew(Path);
     const auto B = Clock::now();
     Deflate7(Out);
     const auto C = Clock::now();
+    Deflate7(Out, Filtered);
+    const auto D = Clock::now();
     Gif += B - A;
     Deflate += C - B;
+    PngLike += D - C;
   }
   const double N = static_cast<double>(State.iterations());
-  State.counters["gif_ms"] = std::chrono::duration<double, std::milli>(Gif).count() / N;
-  State.counters["deflate_ms"] = std::chrono::duration<double, std::milli>(Deflate).count() / N;
-  State.counters["ratio"] = std::chrono::duration<double>(Gif).count() / std::chrono::duration<double>(Deflate).count();
+  auto Ms = [&](Clock::duration T) { return std::chrono::duration<double, std::milli>(T).count() / N; };
+  State.counters["gif_ms"] = Ms(Gif);
+  State.counters["deflate_ms"] = Ms(Deflate);
+  State.counters["filtered_ms"] = Ms(PngLike);
+  State.counters["ratio"] = Ms(Gif) / Ms(Deflate);
+  State.counters["ratio_filtered"] = Ms(Gif) / Ms(PngLike);
 }
 
 void BM_PngWriter7(benchmark::State& State) {
