@@ -70,6 +70,13 @@ void TGIFPicture::Warning(TObject* Sender, uint8_t Severity, const std::string& 
 
 int TGIFPicture::Add(TPersistent* Source) {
   TGIFSubImage* Frame = dynamic_cast<TGIFSubImage*>(Source);
+  if (Frame != nullptr && Frame->Image != this) {
+    // A frame of another image moves here: left in both lists, it would be freed twice.
+    if (Frame->Image != nullptr) Frame->Image->Images->Remove(Frame);
+    Frame->Image = this;
+    Frame->Extensions.Image = this;
+    for (TGIFItem* E : Frame->Extensions.Items) E->Image = this;
+  }
   if (Frame == nullptr) {
     const auto* G = dynamic_cast<const TGraphic*>(Source);
     if (G == nullptr) GIFError(sUnsupportedClass);

@@ -306,6 +306,10 @@ TEST(GifPicture, AssignFromAnotherImage) {
   EXPECT_EQ(Dst.Compression, ekLZW);
   // Frames, empty sources and foreign objects.
   EXPECT_EQ(Dst.Add(new TGIFSubImage(&Dst)), 1);
+  // A frame of another image moves: it leaves that image's list.
+  EXPECT_EQ(Dst.Add(Src.Images->GetFrame(0)), 2);
+  EXPECT_EQ(Src.Images->Count(), 0);
+  EXPECT_EQ(Dst.Images->GetFrame(2)->Image, &Dst);
   Dst.Assign(nullptr);
   EXPECT_TRUE(Dst.Empty());
   TStringList NotAPicture;

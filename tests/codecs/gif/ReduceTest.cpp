@@ -198,6 +198,58 @@ TEST(GifDither, KernelsSpreadTheirWeights) {
   }
 }
 
+// The batch's row walk (DitherRows) and Dither pixel by pixel give the same indices and leave the
+// same error sums, for every ditherer.
+TEST(GifDither, RowWalkMatchesPixelWalk) {
+  constexpr int W = 23, H = 7;
+  auto Src = MakeBitmap24(W, H, [](int X, int Y) {
+    const std::vector<uint8_t> N = Noise(3, static_cast<uint32_t>(X * 31 + Y * 7 + 1));
+    return RGB(N[0], N[1], N[2]);
+  });
+  TPaletteHolder P({{0, 0, 0, 0}, {255, 255, 255, 0}, {200, 30, 40, 0}, {20, 90, 220, 0}, {120, 200, 60, 0}});
+  using TMake = std::function<std::unique_ptr<TDitherEngine>(TColorLookup*)>;
+  const std::vector<std::pair<const char*, TMake>> Kinds = {
+      {"nearest", [&](TColorLookup* L) { return std::make_unique<TDitherEngine>(W, L); }},
+      {"FloydSteinberg", [&](TColorLookup* L) { return std::make_unique<TFloydSteinbergDitherer>(W, L); }},
+      {"Stucki", [&](TColorLookup* L) { return std::make_unique<TStuckiDitherer>(W, L); }},
+      {"Sierra", [&](TColorLookup* L) { return std::make_unique<TSierraDitherer>(W, L); }},
+      {"JaJuNi", [&](TColorLookup* L) { return std::make_unique<TJaJuNiDitherer>(W, L); }},
+      {"SteveArche", [&](TColorLookup* L) { return std::make_unique<TSteveArcheDitherer>(W, L); }},
+      {"Burkes", [&](TColorLookup* L) { return std::make_unique<TBurkesDitherer>(W, L); }},
+  };
+  for (const auto& [Name, Make] : Kinds) {
+    SCOPED_TRACE(Name);
+    TFastColorLookup L1(P.P), L2(P.P);
+    auto D1 = Make(&L1), D2 = Make(&L2);
+    TBitmap Out;
+    {
+      TDIBReader Reader(*Src, TPixelFormat::pf24bit);
+      TDIBWriter Writer(Out, TPixelFormat::pf8bit, W, H, P.P);
+      DitherRows(*D1, L1, Reader, Writer, W, H);
+    }
+    std::vector<uint8_t> ByPixel(static_cast<size_t>(W * H));
+    for (int Y = 0; Y < H; ++Y) {
+      const uint8_t* In = Src->ScanLine(Y);
+      while (D2->Column >= 0 && D2->Column < W) {
+        const int X = D2->Column;
+        uint8_t R, G, B;
+        ByPixel[static_cast<size_t>(Y * W + X)] = D2->Dither(In[X * 3 + 2], In[X * 3 + 1], In[X * 3], R, G, B);
+      }
+      D2->NextLine();
+    }
+    EXPECT_EQ(ResultPixels(Out), ByPixel);
+    EXPECT_EQ(D1->Column, D2->Column);
+    auto RowsOf = [](TDitherEngine& D) -> std::vector<std::vector<int32_t>> {
+      if (auto* T = dynamic_cast<T5by3Ditherer*>(&D)) return {T->Rows[0], T->Rows[1], T->Rows[2]};
+      if (auto* T = dynamic_cast<TBurkesDitherer*>(&D)) return {T->Rows[0], T->Rows[1]};
+      if (auto* T = dynamic_cast<TSteveArcheDitherer*>(&D)) return {T->Rows[0], T->Rows[1], T->Rows[2], T->Rows[3]};
+      if (auto* T = dynamic_cast<TFloydSteinbergDitherer*>(&D)) return {T->Errors};
+      return {};
+    };
+    EXPECT_EQ(RowsOf(*D1), RowsOf(*D2));
+  }
+}
+
 // Colours that are all in the palette make no error: every ditherer gives the plain lookup.
 TEST(GifDither, ExactColoursGiveThePlainLookup) {
   auto B = MakeBitmap24(37, 23, [](int X, int Y) { return (X * 7 + Y * 3) % 5 == 0 ? clWhite : clBlack; });
