@@ -166,6 +166,18 @@ TEST(GifItems, LocalTableSortsByUse) {
   EXPECT_EQ(Frame.ColorMap.GetColor(1), clRed);
   EXPECT_EQ(Frame.ColorMap.GetColor(2), clWhite);
   EXPECT_EQ(Frame.Data, (std::vector<uint8_t>{0, 0, 0, 1, 1, 0, 2, 0, 1, 0}));
+  // Pixels that name entries past the table (a careless file) sort like the others and read as
+  // black; nothing is read beyond the table.
+  TGIFSubImage Stray(&Image);
+  Stray.SetBounds(0, 0, 3, 1);
+  Stray.ColorMap.Add(clRed);
+  Stray.ColorMap.Add(clLime);
+  Stray.Data = {7, 7, 1};
+  EXPECT_TRUE(Stray.ColorMap.Optimize());
+  EXPECT_EQ(Stray.ColorMap.Count, 2);
+  EXPECT_EQ(Stray.ColorMap.GetColor(0), clBlack);
+  EXPECT_EQ(Stray.ColorMap.GetColor(1), clLime);
+  EXPECT_EQ(Stray.Data, (std::vector<uint8_t>{0, 0, 1}));
   // One entry: nothing to sort.
   TGIFSubImage One(&Image);
   One.ColorMap.Add(clRed);
