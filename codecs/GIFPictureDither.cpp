@@ -4,6 +4,7 @@
 // truncation toward zero, channels clamped to 0..255.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <typeinfo>
 
 #include "codecs/GIFPicture.h"
@@ -50,7 +51,18 @@ uint16_t TFastColorLookup::Search(uint8_t Red, uint8_t Green, uint8_t Blue) cons
     D[I] = static_cast<int16_t>(AbsDiff(Channels_[0][I], R) + AbsDiff(Channels_[1][I], G) + AbsDiff(Channels_[2][I], B));
   int16_t Min = D[0];
   for (int I = 1; I < 256; ++I) Min = D[I] < Min ? D[I] : Min;
-  int Best = 0;
+  // The first entry at that distance: eight at a time, then within the eight.
+  using TEight = int16_t __attribute__((vector_size(16)));
+  int Block = 0;
+  for (;; Block += 8) {
+    TEight V;
+    std::memcpy(&V, D + Block, sizeof V);
+    const TEight Hit = V == Min;
+    uint64_t Half[2];
+    std::memcpy(Half, &Hit, sizeof Half);
+    if ((Half[0] | Half[1]) != 0) break;
+  }
+  int Best = Block;
   while (D[Best] != Min) ++Best;
   return static_cast<uint16_t>(Best);
 }
