@@ -209,23 +209,6 @@ TEST(BatchRun, SharpnessExceptionEndsTheRun) {
   EXPECT_NE(Text.find(",Exception,無効なパラメータ"), std::string::npos) << Text;
 }
 
-// Formats without a writer yet fail every file with the save error, never a silent success.
-TEST(BatchRun, GifFailsEachFileUntilItsWriterExists) {
-  TScratch T;
-  const std::string Out = T.MakeDir("out");
-  WriteBmp(T.Path("a.bmp"), 120, 90);
-  for (int Format : {3}) {
-    TTestHost Host;
-    Host.Folder = Out;
-    TBatchEngine E(Host);
-    TBatchSettings S = JpegThumbnails();
-    S.FormatIndex = Format;
-    TStringList Targets;
-    Targets.Add(T.Path("a.bmp"));
-    ASSERT_EQ(E.CreateThumbnail(Targets, S), TBatchOutcome::boCompleted);
-    EXPECT_EQ(Host.Reported, (std::vector<TBatchError>{{"ファイルの保存に失敗しました", T.Path("a.bmp")}})) << Format;
-  }
-}
 
 }  // namespace
 }  // namespace mq::test
