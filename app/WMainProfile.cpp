@@ -11,6 +11,7 @@
 #include "app/WMain.h"
 #include "app/WMainPrivate.h"
 #include "platform/core/IniFiles.h"
+#include "platform/ui/WindowPlacement.h"
 #include "support/UFileSystem.h"
 
 namespace mq {
@@ -62,7 +63,9 @@ void TfrmMain::ReadCommonProfile(TIniFile& Ini) {
   int Left = Ini.ReadInteger(secEnvironment, "Left", 5);
   if (Top < 0) Top = 5;
   if (Left < 0) Left = 5;
-  move(Left, Top);
+  // "Left" and "Top" are where the frame's corner goes, as they are written back from it; the
+  // window has no frame of the window manager's yet, so it is placed again once it has one.
+  MoveFrameAndSettle(this, QPoint(Left, Top));
   TBatchSettings S;
   ReadBatchEnvironment(Ini, S);
   FOverWrite = S.OverWrite;
@@ -89,8 +92,10 @@ void TfrmMain::ReadExtendProfile(TIniFile& Ini) {
 
 void TfrmMain::WriteCommonProfile(TIniFile& Ini) {
   Log(llEvent, "Application profile (common) write.");
-  Ini.WriteInteger(secEnvironment, "Top", y());
-  Ini.WriteInteger(secEnvironment, "Left", x());
+  // The frame's top-left corner, by the frame the window manager says it gave (Qt may not know).
+  const QPoint Corner = ExpectedFrameGeometry(this).topLeft();
+  Ini.WriteInteger(secEnvironment, "Top", Corner.y());
+  Ini.WriteInteger(secEnvironment, "Left", Corner.x());
   Ini.WriteBool(secEnvironment, "Logfile", FLogfile);
   WriteBatchEnvironment(Ini, BatchSettings());
   Ini.WriteBool(secFiles, "FileName", chkFileNameOnly->isChecked());

@@ -21,6 +21,10 @@ QRect ExpectedFrameGeometry(const QWidget* Window, const QWidget* Like = nullptr
 // top-left corner at Corner.
 void MoveFrameTo(QWidget* Window, const QPoint& Corner);
 
+// Moves Window's frame to Corner now, and once more when the window manager gives it another frame
+// than the one reckoned with (a window placed before it is first shown).
+void MoveFrameAndSettle(QWidget* Window, const QPoint& Corner);
+
 // Moves Window so that its frame is centred over the frame of Owner's window (halves truncated
 // toward zero) inside the work area of Owner's screen; with no owner, or one that is not shown,
 // centred in the work area of Window's screen. Returns the frame margins it reckoned with.

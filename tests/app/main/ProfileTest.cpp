@@ -205,6 +205,33 @@ TEST_F(ProfileTest, EveryValueComesBackAfterARestart) {
   EXPECT_EQ(W.LastDir, "/srv");
 }
 
+// "Left" and "Top" are the frame's top-left corner: read, shown and closed, the window writes back
+// what it read (a negative value having become 5), so that it never creeps from start to start.
+// The offscreen platform frames a window as a window manager does (2 pixels a side).
+TEST_F(ProfileTest, TheWindowComesBackWhereItWasClosed) {
+  const struct {
+    int Left, Top, WantLeft, WantTop;
+  } Cases[] = {{30, 40, 30, 40}, {0, 0, 0, 0}, {-3, 12, 5, 12}, {12, -1, 12, 5}, {1, 1, 1, 1}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.Left) + "," + std::to_string(C.Top));
+    WriteFile(IniPath, "[Environment]\r\nLeft=" + std::to_string(C.Left) + "\r\nTop=" + std::to_string(C.Top) + "\r\n");
+    for (int Start = 0; Start < 3; ++Start) {
+      TfrmMain& W = Open();
+      const bool Shown = Start < 2;  // the last start closes before the window is shown
+      if (Shown) {
+        W.show();
+        for (int I = 0; I < 5; ++I) QCoreApplication::processEvents();
+        EXPECT_NE(W.frameGeometry(), W.geometry()) << "no frame to tell frame and client apart";
+        EXPECT_EQ(W.frameGeometry().topLeft(), QPoint(C.WantLeft, C.WantTop)) << "start " << Start;
+      }
+      CloseAndDestroy();
+      const TIniFile Ini(IniPath);
+      EXPECT_EQ(Ini.ReadInteger("Environment", "Left", -9), C.WantLeft) << "start " << Start;
+      EXPECT_EQ(Ini.ReadInteger("Environment", "Top", -9), C.WantTop) << "start " << Start;
+    }
+  }
+}
+
 TEST(ShrinkingMode, MapsBothWays) {
   const struct {
     int Setting, Method, Back;
