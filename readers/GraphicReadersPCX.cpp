@@ -132,6 +132,8 @@ void TPCXGraphic::LoadFromStream(TStream& Stream) {
       break;
   }
   Limits.Picture(P.Width, P.Height, PixelFormatBits(Format));
+  const int64_t Total = LineSize * P.Height;
+  if (P.Compression == icRLE) Limits.Decoded(Total, MostBytesPerByte);
 
   // The palette block of an 8-bit file lies after the pixel data, never inside the header.
   const int Bits = P.SamplesPerPixel * P.BitsPerSample;
@@ -144,11 +146,7 @@ void TPCXGraphic::LoadFromStream(TStream& Stream) {
     if (HasBlock) DataSize -= PaletteBlock;
   }
 
-  const int64_t Total = LineSize * P.Height;
-  if (P.Compression == icRLE)
-    Limits.Decoded(Total, MostBytesPerByte);
-  else if (Total > DataSize)
-    Limits.Fail();
+  if (P.Compression != icRLE && Total > DataSize) Limits.Fail();
 
   const bool GrayType = Le16(H + 68) == 2;
   HPALETTE Palette = nullptr;

@@ -113,7 +113,8 @@ void TSGIGraphic::LoadFromStream(TStream& Stream) {
   const int64_t RowBytes = int64_t{P.Width} * St.BytesPerChannel;
   const int64_t Rows = int64_t{P.Height} * Channels;
   if (P.Compression == icRLE) {
-    // Both tables, then every row they name for the channels read must lie within the file.
+    // Both tables, then every row they name for the channels read must lie after them and
+    // within the file.
     const int64_t Entries = int64_t{P.Height} * P.SamplesPerPixel;
     Limits.Length(Entries, 8);
     St.RowStart.resize(static_cast<size_t>(Entries));
@@ -125,7 +126,7 @@ void TSGIGraphic::LoadFromStream(TStream& Stream) {
     const int64_t Size = Stream.Size() - BasePosition;
     int64_t Longest = 0;
     for (int64_t I = 0; I < Rows; ++I) {
-      if (int64_t{St.RowStart[I]} + St.RowSize[I] > Size) Limits.Fail();
+      if (St.RowStart[I] < HeaderSize + 8 * Entries || int64_t{St.RowStart[I]} + St.RowSize[I] > Size) Limits.Fail();
       Longest = std::max<int64_t>(Longest, int64_t{St.RowSize[I]} * St.BytesPerChannel);
     }
     St.Packed.resize(Limits.Buffer(std::min(Longest, Size)));

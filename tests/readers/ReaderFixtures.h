@@ -46,11 +46,14 @@ inline TBytes PatternPpm(int W, int H, int Colours = 0) {
   return P;
 }
 
-// ImageMagick's convert from a fixture into another: true when it wrote the file.
-inline bool Convert(const std::string& In, const std::vector<std::string>& Options, const std::string& Out) {
+// ImageMagick's convert from a fixture into another (of Format, when the name does not say):
+// true when it wrote the file.
+inline bool Convert(const std::string& In, const std::vector<std::string>& Options, const std::string& Out,
+                    const std::string& Format = "") {
+  std::filesystem::remove(Out);
   std::vector<std::string> Argv = {"convert", In};
   Argv.insert(Argv.end(), Options.begin(), Options.end());
-  Argv.push_back(Out);
+  Argv.push_back(Format.empty() ? Out : Format + ":" + Out);
   return Run(Argv) && std::filesystem::exists(Out);
 }
 
@@ -67,8 +70,7 @@ inline TBytes Filter(const std::vector<std::string>& Argv) {
 inline bool Independent(const std::string& Path, Rgb& Out, bool AutoOrient = false) {
   if (!AutoOrient) return DecodeIndependently(Path, Out);
   const std::string Oriented = FixturePath("oriented.ppm");
-  std::filesystem::remove(Oriented);
-  if (!Run({"convert", Path + "[0]", "-auto-orient", "-depth", "8", "ppm:" + Oriented})) return false;
+  if (!Convert(Path + "[0]", {"-auto-orient", "-depth", "8"}, Oriented, "ppm")) return false;
   return DecodeIndependently(Oriented, Out);
 }
 
