@@ -212,6 +212,7 @@ void TSGIRLEDecoder::Decode(const uint8_t*& Source, uint8_t*& Dest, int64_t Pack
     else if (!C.Run(N, W))
       break;
   }
+  DecodedSize_ = static_cast<int64_t>(Avail(UnpackedSize) - C.U);
 }
 
 // ---------------------------------------------------------------------------------------------

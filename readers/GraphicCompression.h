@@ -107,9 +107,12 @@ class TSGIRLEDecoder : public TDecoder {
   explicit TSGIRLEDecoder(uint8_t SampleSize) : SampleSize_(SampleSize) {}
   void Decode(const uint8_t*& Source, uint8_t*& Dest, int64_t PackedSize,
               int64_t UnpackedSize) override;
+  // Bytes the last Decode wrote: less than UnpackedSize when the row ended first.
+  int64_t DecodedSize() const { return DecodedSize_; }
 
  private:
   uint8_t SampleSize_;
+  int64_t DecodedSize_ = 0;
 };
 
 // Dr. Halo CUT. Skips the row's 2-byte length, then control bytes c: count = c and 0x7F, 0 ends

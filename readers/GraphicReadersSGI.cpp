@@ -30,8 +30,8 @@ struct TSGIGraphic::TState {
   std::vector<uint8_t> Packed;
   std::unique_ptr<TSGIRLEDecoder> Decoder;
 
-  // Row Row of channel Channel into Buffer (Width samples); a run-length row that ends early
-  // leaves the rest 0.
+  // Row Row of channel Channel into Buffer (Width samples). A run-length row that ends before
+  // its last sample is a broken file.
   void ReadRow(TSGIGraphic& G, uint8_t* Buffer, uint32_t Row, uint32_t Channel) {
     TStream& S = *G.Stream;
     const TImageProperties& P = G.ImageProperties;
@@ -47,9 +47,9 @@ struct TSGIGraphic::TState {
     const int64_t Length = std::min<int64_t>(int64_t{RowSize[I]} * BytesPerChannel, S.Size() - Start);
     S.SetPosition(Start);
     S.ReadBuffer(Packed.data(), Length);
-    std::memset(Buffer, 0, static_cast<size_t>(Bytes));
     const uint8_t* Source = Packed.data();
     Decoder->Decode(Source, Buffer, Length, Bytes);
+    if (Decoder->DecodedSize() < Bytes) G.Limits().Fail();
   }
 };
 

@@ -189,6 +189,9 @@ void TTargaGraphic::LoadFromStream(TStream& Stream) {
   // The registry sends only files whose header the content test accepts; anything else that
   // comes here directly is no Targa file.
   if (!HeaderUsable(H)) RaiseInvalidImage();
+  // Image type 0 holds no image data: the picture would be blank, of whatever size the header
+  // claims.
+  if (H.ImageType == 0) RaiseInvalidImage();
   StartPreparing();
   const ReaderLimits Limits = this->Limits();
   const TImageProperties& P = ImageProperties;
@@ -222,12 +225,10 @@ void TTargaGraphic::LoadFromStream(TStream& Stream) {
   // Everything the pixels need must be there before the bitmap is made.
   const int64_t RowBytes = int64_t{H.Width} * B;
   const int64_t Total = RowBytes * H.Height;
-  if (H.ImageType != 0) {
-    if (IsRunLength(H))
-      Limits.Decoded(Total, MostPixelsPerByte);
-    else
-      Limits.Length(RowBytes, H.Height);
-  }
+  if (IsRunLength(H))
+    Limits.Decoded(Total, MostPixelsPerByte);
+  else
+    Limits.Length(RowBytes, H.Height);
 
   HPALETTE Palette = nullptr;
   if (Gray) {
@@ -250,11 +251,6 @@ void TTargaGraphic::LoadFromStream(TStream& Stream) {
     Palette = ColorManager.CreateGrayscalePalette(false);
   }
   PrepareBitmap(Palette, Format);
-  if (H.ImageType == 0) {
-    // No image data: the picture keeps the new bitmap's pixels.
-    Notify(TProgressStage::psEnding, 0, false, "");
-    return;
-  }
 
   // The whole pixel block at once: run-length packets may run on from one row into the next.
   std::vector<uint8_t> Pixels;

@@ -1,20 +1,9 @@
-// The SGI reader from arbitrary bytes, as the loader runs it: decoding into its bitmap, then the
-// hand-over to the picture container. Only the program's own errors may come out.
-#include <cstddef>
-#include <cstdint>
-
-#include "picture/PxDIB.h"
-#include "readers/GraphicReaders.h"
+// The SGI reader from arbitrary bytes: decoding into its bitmap, then the hand-over to the
+// picture container.
+#include "fuzz/ReaderFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  using namespace mq;
-  try {
-    TReadOnlyMemoryStream S(Data, static_cast<int64_t>(Size));
-    TSGIGraphic Reader;
-    Reader.LoadFromStream(S);
-    TPxDIB Target;
-    Target.Assign(&Reader);
-  } catch (const Exception&) {
-  }
+  mq::TSGIGraphic Reader;
+  mqfuzz::LoadAndHandOver(Reader, Data, Size);
   return 0;
 }

@@ -2,12 +2,9 @@
 // the hand-over to the picture container. A picture it reads, when small, goes through the
 // writer raw and run-length encoded, and must read back the same. Only the program's own
 // errors may come out.
-#include <cstddef>
-#include <cstdint>
 #include <cstring>
 
-#include "picture/PxDIB.h"
-#include "readers/GraphicReaders.h"
+#include "fuzz/ReaderFuzz.h"
 
 namespace {
 
@@ -31,17 +28,8 @@ void RoundTrip(const mq::TTargaGraphic& G, bool Compressed) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  using namespace mq;
-  TTargaGraphic G;
-  try {
-    TReadOnlyMemoryStream S(Data, static_cast<int64_t>(Size));
-    G.LoadFromStream(S);
-    TPxDIB Target;
-    Target.Assign(&G);
-  } catch (const Exception&) {
-    return 0;
-  }
-  if (int64_t{G.Width()} * G.Height() > 65536) return 0;
+  mq::TTargaGraphic G;
+  if (!mqfuzz::LoadAndHandOver(G, Data, Size) || int64_t{G.Width()} * G.Height() > 65536) return 0;
   RoundTrip(G, false);
   RoundTrip(G, true);
   return 0;

@@ -164,11 +164,11 @@ TEST(SgiBuilt, TwoChannelsAreGreyAndAlpha) {
   EXPECT_EQ(mqtest::ReadWith<TSGIGraphic>(R).Px, (TBytes{5, 5, 5, 6, 6, 6}));
 }
 
-TEST(SgiBuilt, RowsThatEndEarlyLeaveTheirRestBlackAndNeverRunOver) {
-  // Bottom row: a run of 127 for three pixels; top row: one pixel and the end.
-  const TBytes F = RleSgi(3, 2, 1, {{0x7F, 9, 0x7F, 8}, {0x81, 4, 0}});
-  EXPECT_EQ(mqtest::ReadWith<TSGIGraphic>(F).Px, (TBytes{4, 4, 4, 0, 0, 0, 0, 0, 0, 9, 9, 9, 9, 9, 9, 9, 9, 9}));
-  // Rows may share their packed bytes.
+TEST(SgiBuilt, RowsStopAtTheirWidthAndMayShareTheirBytes) {
+  // Bottom row: a run of 127 for three pixels; top row: a literal of three and the end.
+  const TBytes F = RleSgi(3, 2, 1, {{0x7F, 9, 0x7F, 8}, {0x83, 4, 5, 6, 0}});
+  EXPECT_EQ(mqtest::ReadWith<TSGIGraphic>(F).Px, (TBytes{4, 4, 4, 5, 5, 5, 6, 6, 6, 9, 9, 9, 9, 9, 9, 9, 9, 9}));
+  // Two rows of one packed row.
   TBytes Shared = RleSgi(2, 2, 1, {{0x02, 7, 0}, {}});
   mqtest::PutBe32(Shared, 516, 512 + 16);
   mqtest::PutBe32(Shared, 524, 3);
@@ -228,6 +228,10 @@ const THostileCase HostileCases[] = {
     {"a row starting beyond the file", WithBe32(RleSgi(1, 1, 1, {{0x81, 1, 0}}), 512, 9999), Invalid},
     {"a row reaching beyond the file", WithBe32(RleSgi(1, 1, 1, {{0x81, 1, 0}}), 516, 4), Invalid},
     {"a row inside the tables", WithBe32(RleSgi(1, 1, 1, {{0x81, 1, 0}}), 512, 514), Invalid},
+    // The top row ends after one of its three pixels.
+    {"a row ending early", RleSgi(3, 2, 1, {{0x03, 9, 0}, {0x81, 4, 0}}), Invalid},
+    // Every row of a large picture ends at once in one shared byte: no picture at all.
+    {"rows of nothing", WithBe32(WithBe32(RleSgi(4000, 2, 1, {{0}, {}}), 516, 528), 524, 1), Invalid},
     {"raw rows cut short", Sgi(0, 1, 4, 2, 3, TBytes(23, 1)), Invalid},
     {"no width", Sgi(0, 1, 0, 2, 1, TBytes(2, 1)), Invalid},
     {"three bytes a channel", Sgi(0, 3, 1, 1, 1, TBytes(3, 1)), Invalid},

@@ -315,19 +315,6 @@ TEST(TargaBuilt, MapsThePictureHasNoUseForArePassedOver) {
   EXPECT_EQ(mqtest::ReadWith<TTargaGraphic>(Build(True)).Px, (std::vector<uint8_t>{10, 20, 30}));
 }
 
-TEST(TargaBuilt, ImageTypeZeroGivesAPictureOfItsSizeWithoutPixels) {
-  TTga T = Gray2x1();
-  T.Type = 0;
-  T.Depth = 24;
-  T.W = 4;
-  T.H = 3;
-  T.Pixels = {1};  // more than the header, so that the content test takes it
-  const Rgb Ours = mqtest::ReadWith<TTargaGraphic>(Build(T));
-  EXPECT_EQ(Ours.W, 4);
-  EXPECT_EQ(Ours.H, 3);
-  EXPECT_EQ(Ours.Px, std::vector<uint8_t>(36, 0));
-}
-
 // ---------------------------------------------------------------------------------------------
 // Hostile files: each fails with the reader's text or loads within its bitmap.
 
@@ -382,6 +369,8 @@ const THostileCase HostileCases[] = {
     {"a large picture from a few bytes", Hostile([](TTga& T) { T.Type = 10, T.W = T.H = 10000, T.Pixels = {0xFF, 1, 2, 3}; })},
     {"too many pixels", Hostile([](TTga& T) { T.W = T.H = 65535; })},
     {"no width", Hostile([](TTga& T) { T.W = 0; })},
+    // No image data: a blank picture of the header's size is no picture.
+    {"image type 0", Hostile([](TTga& T) { T.Type = 0, T.W = T.H = 9000; })},
     {"colour map beyond the file", Hostile([](TTga& T) { T.MapType = 1, T.EntrySize = 24, T.MapLength = 5000; })},
     {"ID beyond the file", Hostile([](TTga& T) { T.IdLength = 200; })},
     {"colour-map type 7", Hostile([](TTga& T) { T.MapType = 7; })},
