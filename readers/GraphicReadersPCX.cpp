@@ -3,7 +3,6 @@
 #include "readers/GraphicReaders.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "readers/GraphicCompression.h"

@@ -4,8 +4,6 @@
 // from the file's maximum value to 255 (two bytes a raw sample when that is above 255).
 #include "readers/GraphicReaders.h"
 
-#include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "readers/GraphicStrings.h"

@@ -3,11 +3,9 @@
 #include "readers/GraphicReaders.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "readers/GraphicCompression.h"
-#include "readers/GraphicStrings.h"
 
 namespace mq {
 
@@ -21,7 +19,6 @@ uint16_t Be16(const uint8_t* P) { return static_cast<uint16_t>(P[0] << 8 | P[1])
 }  // namespace
 
 struct TSGIGraphic::TState {
-  uint8_t Storage = 0;
   uint8_t BytesPerChannel = 0;
   // The run-length tables: where row y of channel c starts (counted from the image's start)
   // and how many bytes it packs into, at y + c × Height.
@@ -75,7 +72,6 @@ bool TSGIGraphic::ReadHeaderProperties(TStream& Stream, uint32_t ImageIndex) {
   uint8_t H[HeaderSize];
   Stream.ReadBuffer(H, HeaderSize);
   if (Be16(H) != Magic) return false;
-  State_->Storage = H[2];
   State_->BytesPerChannel = H[3];
   TImageProperties& P = ImageProperties;
   P.Options = ifBigEndian;
@@ -92,6 +88,8 @@ bool TSGIGraphic::ReadHeaderProperties(TStream& Stream, uint32_t ImageIndex) {
 
 void TSGIGraphic::LoadFromStream(TStream& Stream) {
   BeginLoad(Stream);
+  // Nothing of an earlier load (its tables, its decoder) may serve this one.
+  *State_ = TState();
   Limits().Length(HeaderSize);
   if (!ReadHeaderProperties(Stream, 0)) RaiseInvalidImage();
   StartPreparing();

@@ -183,6 +183,15 @@ TEST(SgiBuilt, SixteenBitRowsAreNarrowed) {
   EXPECT_EQ(G.PixelFormat(), TPixelFormat::pf8bit);
 }
 
+TEST(SgiBuilt, AReaderThatFailedReadsTheNextFileAfresh) {
+  // A run-length file that fails in its second row, then a raw one through the same reader.
+  TSGIGraphic G;
+  const TBytes Broken = RleSgi(3, 2, 1, {{0x83, 1, 2, 3, 0}, {0x81, 4, 0}});
+  TReadOnlyMemoryStream S(Broken.data(), int64_t(Broken.size()));
+  EXPECT_THROW(G.LoadFromStream(S), EInvalidGraphic);
+  EXPECT_EQ(mqtest::ReadWith<TSGIGraphic>(Sgi(0, 1, 2, 1, 1, {5, 6}), &G).Px, (TBytes{5, 5, 5, 6, 6, 6}));
+}
+
 // ---------------------------------------------------------------------------------------------
 // The content test and hostile files.
 
