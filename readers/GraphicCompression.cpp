@@ -108,6 +108,7 @@ uint32_t CountDistinctRun(const uint8_t* P, int B, uint32_t Count) {
 
 void TTargaRLEDecoder::Decode(const uint8_t*& Source, uint8_t*& Dest, int64_t PackedSize,
                               int64_t UnpackedSize) {
+  DecodedSize_ = 0;
   const size_t B = TargaPixelBytes(PixelSize_);
   if (B == 0) return;
   TCursor C(Source, PackedSize, Dest, UnpackedSize);
@@ -122,6 +123,7 @@ void TTargaRLEDecoder::Decode(const uint8_t*& Source, uint8_t*& Dest, int64_t Pa
     }
   }
   Source = C.S;
+  DecodedSize_ = static_cast<int64_t>(Avail(UnpackedSize) - C.U);
 }
 
 void TTargaRLEDecoder::Encode(const uint8_t* Source, uint8_t* Dest, size_t DestSize,
@@ -189,6 +191,7 @@ void TPCXRLEDecoder::Decode(const uint8_t*& Source, uint8_t*& Dest, int64_t Pack
       break;
     }
   }
+  DecodedSize_ = static_cast<int64_t>(Avail(UnpackedSize) - C.U);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -209,6 +212,7 @@ void TSGIRLEDecoder::Decode(const uint8_t*& Source, uint8_t*& Dest, int64_t Pack
     else if (!C.Run(N, W))
       break;
   }
+  DecodedSize_ = static_cast<int64_t>(Avail(UnpackedSize) - C.U);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -66,9 +66,12 @@ class TTargaRLEDecoder : public TDecoder {
   void Encode(const uint8_t* Source, uint8_t* Dest, size_t DestSize, uint32_t Count,
               uint32_t& BytesStored) override;
   int32_t PixelSize() const { return PixelSize_; }
+  // Bytes the last Decode wrote: less than UnpackedSize when the packets ran out first.
+  int64_t DecodedSize() const { return DecodedSize_; }
 
  private:
   int32_t PixelSize_;
+  int64_t DecodedSize_ = 0;
 };
 
 // TIFF (compression 32773) and Photoshop. c as a signed byte: 0..127 c + 1 literal bytes,
@@ -87,6 +90,11 @@ class TPCXRLEDecoder : public TDecoder {
   MQ_CLASSNAME(TPCXRLEDecoder)
   void Decode(const uint8_t*& Source, uint8_t*& Dest, int64_t PackedSize,
               int64_t UnpackedSize) override;
+  // Bytes the last Decode wrote: less than UnpackedSize when the packets ran out first.
+  int64_t DecodedSize() const { return DecodedSize_; }
+
+ private:
+  int64_t DecodedSize_ = 0;
 };
 
 // SGI. SampleSize 8: bytes; any other value: big-endian 16-bit words (the reader passes 16),
@@ -99,9 +107,12 @@ class TSGIRLEDecoder : public TDecoder {
   explicit TSGIRLEDecoder(uint8_t SampleSize) : SampleSize_(SampleSize) {}
   void Decode(const uint8_t*& Source, uint8_t*& Dest, int64_t PackedSize,
               int64_t UnpackedSize) override;
+  // Bytes the last Decode wrote: less than UnpackedSize when the row ended first.
+  int64_t DecodedSize() const { return DecodedSize_; }
 
  private:
   uint8_t SampleSize_;
+  int64_t DecodedSize_ = 0;
 };
 
 // Dr. Halo CUT. Skips the row's 2-byte length, then control bytes c: count = c and 0x7F, 0 ends

@@ -353,7 +353,11 @@ TFileFormatList& GraphicFormatList();
 // Truevision Targa (GraphicReadersTarga.cpp); also writes.
 class TTargaGraphic : public TReaderGraphic {
   MQ_READER_CLASS_COMMON(TTargaGraphic)
+  // Run-length encoded, as SaveToStreamCompressed(Stream, true).
   void SaveToStream(TStream& Stream) const override;
+  // The bitmap as a Targa file, raw or run-length encoded: colour-mapped for bitmaps of up to 8
+  // bits (1- and 4-bit ones widened to 8), else true colour of 16, 24 or 32 bits, top row first.
+  void SaveToStreamCompressed(TStream& Stream, bool Compressed) const;
 };
 
 // TIFF, first image (GraphicReadersTIFF.cpp); also writes.

@@ -116,12 +116,16 @@ TEST(LoadByDetectedFormat, PcxThroughTheSecondPcxReader) {
 }
 
 TEST(LoadByDetectedFormat, APcxTheSecondReaderRefusesGoesOnToTheRegistry) {
-  // Three planes of 8 bits: the second reader refuses it (one log line), and no registry reader
-  // takes it yet.
+  // Three planes of 8 bits: the second reader refuses it (one log line), and the registry's
+  // PCX reader reads it as the independent decoder does.
   TPxDIB D;
-  const TLoad L = LoadLogged(D, mqtest::TestData("pcx/sdl_sample.pcx"));
-  EXPECT_FALSE(L.Result);
+  const std::string Path = mqtest::TestData("pcx/sdl_sample.pcx");
+  const TLoad L = LoadLogged(D, Path);
+  EXPECT_TRUE(L.Result);
   EXPECT_EQ(Count(L.Log, ",Exception,"), 1u) << L.Log;
+  mqtest::Rgb Want;
+  ASSERT_TRUE(mqtest::DecodeIndependently(Path, Want));
+  EXPECT_EQ(mqtest::MaxDifference(mqtest::RgbOf(D), Want), 0);
 }
 
 TEST(LoadByDetectedFormat, MagThroughTheMagImage) {

@@ -145,14 +145,10 @@ TEST(ReaderStubs, RefuseEveryFileWithTheirFormatText) {
     TReaderGraphicClass Class;
     const char* Name;
   } Readers[] = {
-      {&TTargaGraphic::ClassInfo, "TGA"},
       {&TTIFFGraphic::ClassInfo, "TIF/TIFF"},
       {&TEPSGraphic::ClassInfo, "EPS"},
-      {&TPCXGraphic::ClassInfo, "PCX or SCR"},
       {&TRLAGraphic::ClassInfo, "RLA"},
-      {&TSGIGraphic::ClassInfo, "sgi, bw or rgb(a)"},
       {&TPSDGraphic::ClassInfo, "PSD or PDD"},
-      {&TPPMGraphic::ClassInfo, "PBM, PGM or PPM"},
       {&TAutodeskGraphic::ClassInfo, "Autodesk"},
       {&TPCDGraphic::ClassInfo, "PCD"},
       {&TCUTGraphic::ClassInfo, "CUT"},
