@@ -196,7 +196,7 @@ inline TBytes BuildPsp(const PspSpec& S) {
   PutLe16(A, S.Compression);
   PutLe16(A, S.Depth);
   PutLe16(A, 1);                                                  // planes
-  PutLe32(A, S.Depth == 24 ? 1u << 24 : 1u << S.Depth);          // colours
+  PutLe32(A, S.Depth < 32 ? 1u << S.Depth : 0);                   // colours
   A.push_back(S.Grey ? 1 : 0);
   PutLe32(A, uint32_t(S.Width * S.Height * (S.Depth == 24 ? 3 : 1)));  // total image size
   PutLe32(A, 0);                                                  // active layer
