@@ -227,6 +227,9 @@ void TPSPGraphic::LoadFromStream(TStream& S) {
   Limits.Picture(P.Width, P.Height, PixelFormatBits(ColorManager.GetPixelFormat(1)));
   const int64_t Width = P.Width, Height = P.Height;
   const int64_t RowSize = ChannelRowSize(St.Depth, Width);
+  // A layer may store less than the canvas, but the blocks that follow must be able to hold a
+  // canvas's plane: a small file does not get a large picture made for it.
+  Limits.Decoded(Height * RowSize, static_cast<int64_t>(Expansion[St.CompressionCode]));
   Notify(TProgressStage::psEnding, 0, false, "");
 
   std::vector<uint8_t> PaletteData;

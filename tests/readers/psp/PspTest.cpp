@@ -445,6 +445,10 @@ std::vector<THostile> HostileCases() {
                  S.Layers[0].Channels[1].Stored = Z;
                }, 5, 24, 2),
                ""});
+  C.push_back({"a large canvas from a few stored bytes", [] {
+                 return mqtest::BuildPsp(Build(5, 24, false, 2, 3000, 2000, 0, 0, 4, 4).Spec);
+               },
+               InvalidImage});
   C.push_back({"a stored rectangle over the limits", Edited([](PspSpec& S) {
                  S.Layers[0].Rect[2] = 70000;
                  S.Layers[0].Saved[2] = 70000;
