@@ -238,7 +238,7 @@ void TPSPGraphic::LoadFromStream(TStream& S) {
   bool Found = false;
 
   // One channel block of the layer, into its buffer when the conversion takes it.
-  const auto ReadChannel = [&](const TBlock& B) {
+  const auto ReadChannel = [&]() {
     if (Major > 3) S.Seek(4, TSeekOrigin::soCurrent);
     uint8_t F[ChannelFieldsSize];
     if (!ReadExact(S, F, ChannelFieldsSize)) Limits.Fail();
@@ -329,7 +329,7 @@ void TPSPGraphic::LoadFromStream(TStream& S) {
     for (uint32_t K = 0; K < Layer.ChannelCount; ++K) {
       TBlock C;
       if (!ReadBlockHeader(S, Major, C) || C.Type != ChannelBlock) break;
-      ReadChannel(C);
+      ReadChannel();
       S.Seek(C.Next, TSeekOrigin::soBeginning);
     }
     return true;
