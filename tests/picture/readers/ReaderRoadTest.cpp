@@ -68,15 +68,20 @@ TLoad LoadLogged(TPxDIB& D, const std::string& Path) {
   return L;
 }
 
-TEST(IsReaderStream, NoReaderAcceptsYetAndTheIDStaysUntouched) {
+TEST(IsReaderStream, AsksTheRegistryFromTheStartAndLeavesTheIDWhenNoReaderAccepts) {
   const std::vector<uint8_t> Psd = mqtest::ReadAll(mqtest::TestData("psd/hopper.psd"));
   ASSERT_FALSE(Psd.empty());
   TReadOnlyMemoryStream S(Psd.data(), int64_t(Psd.size()));
   S.Seek(100, TSeekOrigin::soBeginning);
   TLGGraphicFormatID ID = 99;
-  EXPECT_FALSE(IsReaderStream(S, ID));
+  EXPECT_TRUE(IsReaderStream(S, ID));
+  EXPECT_EQ(ID, gfPSD);
+  const std::vector<uint8_t> None(200, 0xA5);
+  TReadOnlyMemoryStream N(None.data(), int64_t(None.size()));
+  ID = 99;
+  EXPECT_FALSE(IsReaderStream(N, ID));
   EXPECT_EQ(ID, 99);
-  EXPECT_EQ(DetectStreamFormat(S), gfUnrecognised);
+  EXPECT_EQ(DetectStreamFormat(N), gfUnrecognised);
 }
 
 TEST(ReaderClassToFormatID, GivesEachReaderItsFormatID) {
