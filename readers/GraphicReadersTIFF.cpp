@@ -114,6 +114,21 @@ void UndoDifferencing16(uint8_t* Row, uint64_t Distance, uint64_t Count, bool Bi
   }
 }
 
+// 16-bit L*a*b* samples (machine order) to the 8-bit encoding, rounded: L* unsigned over the
+// full range, a* and b* signed. Sample K of the row is sample SampleOf(K) of its pixel (0 L*,
+// 1 a*, 2 b*, 3 an extra sample, taken as L* is).
+template <class F>
+void NarrowLabRow(uint8_t* Row, uint64_t Count, F SampleOf) {
+  for (uint64_t K = 0; K < Count; ++K) {
+    const uint64_t Which = SampleOf(K);
+    const uint16_t V = Load16(Row + 2 * K);
+    if (Which == 1 || Which == 2)
+      Row[K] = static_cast<uint8_t>(static_cast<int8_t>(std::clamp((static_cast<int16_t>(V) + 128) >> 8, -128, 127)));
+    else
+      Row[K] = static_cast<uint8_t>(std::min<uint32_t>(255, (V + 128u) >> 8));
+  }
+}
+
 }  // namespace
 
 void UndoDifferencing1(uint8_t* Row, uint32_t Count) { UndoDifferencing(Row, 1, Count); }
@@ -465,6 +480,32 @@ void TTIFFGraphic::LoadFromStream(TStream& S) {
   if (Offsets.empty() || std::find(P.RowsPerStrip.begin(), P.RowsPerStrip.end(), 0u) != P.RowsPerStrip.end())
     RaiseInvalidImage();
 
+  // Separate planes (PlanarConfiguration 2): the strips of each sample one after the other,
+  // each row put together from one row of every plane.
+  const bool Planar = P.PlanarConfig == 2 && P.SamplesPerPixel > 1;
+  const uint32_t PlaneCount = Planar ? P.SamplesPerPixel : 1;
+  const uint64_t RowBytes =
+      ((Planar ? uint64_t{P.BitsPerSample} : uint64_t{P.BitsPerPixel}) * P.Width + 7) / 8;
+  P.BytesPerLine = static_cast<uint32_t>(RowBytes);
+  const size_t StripsPerPlane =
+      Planar ? (size_t{P.Height} + P.RowsPerStrip[0] - 1) / P.RowsPerStrip[0] : Offsets.size();
+
+  // A picture larger than the file could describe in its coding is refused before anything is
+  // allocated: at most this many decoded bytes come from one byte of the file.
+  uint64_t MostExpansion = 1;
+  switch (P.Compression) {
+    case icPackbits: MostExpansion = 64; break;          // two bytes repeat one 128 times
+    case icThunderScan: MostExpansion = 32; break;       // one byte gives 63 pixels
+    case icCCITTFax3:
+    case icCCITTMH:
+    case icCCITTMHWordAligned: MostExpansion = 256; break;  // 2560 white pixels in 20 bits
+    case icDeflate: MostExpansion = 1032; break;         // zlib's own bound
+    case icJPEG: MostExpansion = 2048; break;            // a block in a few bits
+    default: break;
+  }
+  S.Seek(BasePosition, TSeekOrigin::soBeginning);
+  Limits().Decoded(static_cast<int64_t>(RowBytes * PlaneCount * P.Height), static_cast<int64_t>(MostExpansion));
+
   // The colour manager: source the file's layout, target the bitmap's.
   const bool JPEG = P.Compression == icJPEG || P.Compression == icOldJPEG;
   TColorScheme Source = JPEG ? csBGR : P.ColorScheme;
@@ -493,9 +534,16 @@ void TTIFFGraphic::LoadFromStream(TStream& S) {
     if (TargetBits != 1 && TargetBits != 4 && TargetBits != 8)
       RaiseReaderErrorFmt(rsInvalidColorFormat, {FormatName()});
   }
-  ColorManager.SourceOptions = (P.Options & ifBigEndian) ? coSwapBytes : 0;
+  // Big-endian 16-bit samples: the gray, index and RGB converters swap them themselves; for the
+  // others the reader puts them in machine order first.
+  const bool SwapHere = (P.Options & ifBigEndian) && P.BitsPerSample == 16 &&
+                        (Source == csCMYK || Source == csLab || Source == csYCbCr);
+  ColorManager.SourceOptions = (P.Options & ifBigEndian) && !SwapHere ? coSwapBytes : 0;
   if (Source == csLab) ColorManager.SourceOptions |= coLabFullRangeL;
-  ColorManager.SetSourceBitsPerSample(P.BitsPerSample);
+  // 16-bit L*a*b* holds the 8-bit encoding in its high bytes (L* over the full range, a* and b*
+  // signed); the Lab converter knows only the 8-bit scale, so the reader takes the high bytes.
+  const bool NarrowLab = Source == csLab && P.BitsPerSample == 16;
+  ColorManager.SetSourceBitsPerSample(NarrowLab ? 8 : P.BitsPerSample);
   ColorManager.SetTargetBitsPerSample(TargetBits);
   ColorManager.SetSourceColorScheme(Source);
   ColorManager.SetTargetColorScheme(Target);
@@ -508,18 +556,20 @@ void TTIFFGraphic::LoadFromStream(TStream& S) {
   ProgressRect.Right = static_cast<int32_t>(P.Width);
   HPALETTE Palette = nullptr;
   if (Target == csIndexed) {
-    // The colour map's three planes, each of count / 3 values; an index reaches at most 65536.
-    uint32_t Count = 0;
-    T.GetValueAndCount(tagColorMap, Count, 0);
-    const std::vector<uint32_t> Map = Count > 0 ? T.GetValueList(tagColorMap) : std::vector<uint32_t>{};
+    // The colour map's three planes, each of count / 3 values (read in the file's byte order,
+    // so the palette builder must not swap them again); an index reaches at most 65536.
+    const std::vector<uint32_t> Map = T.GetValueList(tagColorMap);
     if (Map.size() < 3) RaiseInvalidImage();
     const size_t Plane = Map.size() / 3;
     const size_t Entries = std::min<size_t>(Plane, 65536);
     std::vector<uint16_t> Planes(3 * Entries);
     for (size_t C = 0; C < 3; ++C)
       for (size_t I = 0; I < Entries; ++I) Planes[C * Entries + I] = static_cast<uint16_t>(Map[C * Plane + I]);
+    const TColorOptions Options = ColorManager.SourceOptions;
+    ColorManager.SourceOptions &= static_cast<TColorOptions>(~coSwapBytes);
     Palette = ColorManager.CreateColorPalette({Planes.data(), Planes.data() + Entries, Planes.data() + 2 * Entries},
                                               Entries * 2, plPlanar16, static_cast<uint32_t>(Entries), false);
+    ColorManager.SourceOptions = Options;
   } else if (Target == csGray) {
     Palette = ColorManager.CreateGrayscalePalette((P.Options & ifMinIsWhite) != 0);
   } else if (Source == csYCbCr) {
@@ -527,15 +577,12 @@ void TTIFFGraphic::LoadFromStream(TStream& S) {
   }
   PrepareBitmap(Palette, Source == csGrayAlpha ? TPixelFormat::pf8bit : TPixelFormat::pfDevice);
 
-  const uint64_t BytesPerLine = (uint64_t{P.BitsPerPixel} * P.Width + 7) / 8;
-  P.BytesPerLine = static_cast<uint32_t>(BytesPerLine);
-
   // The predictor works on whole samples of 8 or 16 bits; smaller ones are taken as bytes, and
   // no sum reaches past the row.
   const bool Predicted = P.Compression != icNone && P.Predictor == 2;
   const uint64_t SampleBytes = P.BitsPerSample == 16 ? 2 : 1;
-  const uint64_t Distance = P.BitsPerSample >= 8 ? P.SamplesPerPixel : 1;
-  const uint64_t RowUnits = BytesPerLine / SampleBytes;
+  const uint64_t Distance = P.BitsPerSample >= 8 && !Planar ? P.SamplesPerPixel : 1;
+  const uint64_t RowUnits = RowBytes / SampleBytes;
   const uint64_t PredictorCount = std::min<uint64_t>(P.Width - 1, RowUnits / Distance > 0 ? RowUnits / Distance - 1 : 0);
 
   std::unique_ptr<TDecoder> Decoder;
@@ -567,41 +614,59 @@ void TTIFFGraphic::LoadFromStream(TStream& S) {
   const uint64_t MostPacked = 2 * FileBytes + 65536;
   uint64_t PackedRead = 0;
   bool AnyData = false;
-  const int64_t TargetSize = RowSize();
-  std::vector<uint8_t> Strip, Packed;
-  for (size_t I = 0; I < Offsets.size() && P.CurrentRow < P.Height; ++I) {
-    P.CurrentStrip = static_cast<int32_t>(std::min<size_t>(I, std::numeric_limits<int32_t>::max()));
-    const uint32_t Rows = std::min(P.RowsPerStrip[std::min(I, P.RowsPerStrip.size() - 1)], P.Height - P.CurrentRow);
-    const uint64_t Size = Limits().Buffer(Rows, static_cast<int64_t>(BytesPerLine));
+  std::vector<uint8_t> Packed;
+  // Strip I into Strip (Size bytes, zeros where the file gives nothing).
+  const auto ReadStrip = [&](size_t I, uint64_t Size, std::vector<uint8_t>& Strip) {
     Strip.assign(Size, 0);
+    if (I >= Offsets.size()) return;
+    P.CurrentStrip = static_cast<int32_t>(std::min<size_t>(I, std::numeric_limits<int32_t>::max()));
     const uint64_t At = Offsets[I];
     const uint64_t Left = At < FileBytes ? FileBytes - At : 0;
     if (Left > 0) T.Seek(Offsets[I]);
-    if (Decoder) {
-      const uint64_t Given = I < ByteCounts.size() ? ByteCounts[I] : EstimatedByteCount(Offsets, I, FileBytes);
-      Packed.resize(std::min(Given, Left));
-      const int64_t Got = Packed.empty() ? 0 : S.Read(Packed.data(), static_cast<int64_t>(Packed.size()));
-      PackedRead += static_cast<uint64_t>(Got);
-      if (PackedRead > MostPacked) RaiseInvalidImage();
-      const uint8_t* From = Packed.data();
-      uint8_t* To = Strip.data();
-      Decoder->Decode(From, To, Got, static_cast<int64_t>(Size));
-      // The inflater tells what it made; the others cannot, and count by their input.
-      AnyData = AnyData || (P.Compression == icDeflate ? To != Strip.data() : Got > 0);
-    } else {
-      const int64_t Got = Left > 0 ? S.Read(Strip.data(), static_cast<int64_t>(std::min(Size, Left))) : 0;
-      AnyData = AnyData || Got > 0;
+    if (!Decoder) {
+      AnyData = (Left > 0 && S.Read(Strip.data(), static_cast<int64_t>(std::min(Size, Left))) > 0) || AnyData;
+      return;
     }
-    for (uint64_t Used = 0; P.CurrentRow < P.Height && Used < Size; Used += BytesPerLine) {
-      uint8_t* Row = Strip.data() + Used;
-      if (Predicted) {
-        if (SampleBytes == 2)
-          UndoDifferencing16(Row, Distance, PredictorCount, (P.Options & ifBigEndian) != 0);
-        else
-          UndoDifferencing(Row, Distance, PredictorCount);
+    const uint64_t Given = I < ByteCounts.size() ? ByteCounts[I] : EstimatedByteCount(Offsets, I, FileBytes);
+    Packed.resize(std::min(Given, Left));
+    const int64_t Got = Packed.empty() ? 0 : S.Read(Packed.data(), static_cast<int64_t>(Packed.size()));
+    PackedRead += static_cast<uint64_t>(Got);
+    if (PackedRead > MostPacked) RaiseInvalidImage();
+    const uint8_t* From = Packed.data();
+    uint8_t* To = Strip.data();
+    Decoder->Decode(From, To, Got, static_cast<int64_t>(Size));
+    // The inflater tells what it made; the others cannot, and count by their input.
+    AnyData = AnyData || (P.Compression == icDeflate ? To != Strip.data() : Got > 0);
+  };
+
+  const int64_t TargetSize = RowSize();
+  std::vector<std::vector<uint8_t>> Strips(PlaneCount);
+  for (size_t I = 0; I < StripsPerPlane && P.CurrentRow < P.Height; ++I) {
+    const uint32_t Rows = std::min(P.RowsPerStrip[Planar ? 0 : std::min(I, P.RowsPerStrip.size() - 1)],
+                                   P.Height - P.CurrentRow);
+    const uint64_t Size = Limits().Buffer(int64_t{Rows} * PlaneCount, static_cast<int64_t>(RowBytes)) / PlaneCount;
+    for (uint32_t Plane = 0; Plane < PlaneCount; ++Plane) ReadStrip(Plane * StripsPerPlane + I, Size, Strips[Plane]);
+    for (uint64_t Used = 0; P.CurrentRow < P.Height && Used < Size; Used += RowBytes) {
+      TReaderRow Row;
+      Row.PlaneCount = static_cast<int>(PlaneCount);
+      Row.Size = RowBytes;
+      for (uint32_t Plane = 0; Plane < PlaneCount; ++Plane) {
+        uint8_t* Data = Strips[Plane].data() + Used;
+        if (Predicted) {
+          if (SampleBytes == 2)
+            UndoDifferencing16(Data, Distance, PredictorCount, (P.Options & ifBigEndian) != 0);
+          else
+            UndoDifferencing(Data, Distance, PredictorCount);
+        }
+        if (SwapHere) SwapShortArray(Data, static_cast<int64_t>(RowBytes / 2));
+        if (NarrowLab)
+          NarrowLabRow(Data, RowBytes / 2, [&](uint64_t K) { return Planar ? Plane : K % P.SamplesPerPixel; });
+        Row.Planes[Plane] = Data;
       }
-      ColorManager.ConvertRow(Row, BytesPerLine, ScanLine(static_cast<int32_t>(P.CurrentRow)),
-                              static_cast<size_t>(TargetSize), P.Width, 0xFF);
+      if (NarrowLab) Row.Size = RowBytes / 2;
+      ColorManager.ConvertRow(std::span<const void* const>(Row.Planes, PlaneCount), Row.Size,
+                              ScanLine(static_cast<int32_t>(P.CurrentRow)), static_cast<size_t>(TargetSize), P.Width,
+                              0xFF);
       ++P.CurrentRow;
       NotifyRow(P.CurrentRow);
     }

@@ -146,8 +146,6 @@ TEST(ReaderStubs, RefuseEveryFileWithTheirFormatText) {
     const char* Name;
   } Readers[] = {
       {&TTargaGraphic::ClassInfo, "TGA"},
-      {&TTIFFGraphic::ClassInfo, "TIF/TIFF"},
-      {&TEPSGraphic::ClassInfo, "EPS"},
       {&TPCXGraphic::ClassInfo, "PCX or SCR"},
       {&TRLAGraphic::ClassInfo, "RLA"},
       {&TSGIGraphic::ClassInfo, "sgi, bw or rgb(a)"},
