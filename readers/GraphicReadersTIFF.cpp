@@ -677,7 +677,7 @@ void TTIFFGraphic::LoadFromStream(TStream& S) {
   if (Decoder) Decoder->DecodeEnd();
 }
 
-// The Part's writer stores nothing.
+// TIFF thumbnails are written by the imaging layer's encoder; this reader stores nothing.
 void TTIFFGraphic::SaveToStream(TStream& Stream) const {}
 
 // ---------------------------------------------------------------------------------------------

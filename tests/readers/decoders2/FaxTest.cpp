@@ -90,7 +90,7 @@ const std::string White0 = "00110101", White2 = "0111", White3 = "1000", White7 
 const std::string Black1 = "010", Black3 = "10", Black8 = "000101", Black14 = "00000111";
 
 const TFaxCase FaxCases[] = {
-    // The Part's examples.
+    // The classic examples: a run of 0 before the first black run, a make-up code, byte-aligned rows.
     {"white 0 then black 1 gives one black pixel first", TFax::MH, 8, White0 + Black1 + White7, 1, {0x80}},
     {"white make-up 64 and terminating 2 give a run of 66", TFax::MH, 80, "11011" + White2 + Black14, 10,
      {0, 0, 0, 0, 0, 0, 0, 0, 0x3F, 0xFF}},

@@ -1,5 +1,5 @@
-// The ThunderScan decoder on hand-made code bytes: the Part's examples, rows of pixels (not
-// bytes), and codes that would reach past a row or the output.
+// The ThunderScan decoder on hand-made code bytes: runs, two- and three-bit deltas and raw
+// pixels, rows of pixels (not bytes), and codes that would reach past a row or the output.
 #include <gtest/gtest.h>
 
 #include <cstring>
