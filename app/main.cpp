@@ -12,6 +12,7 @@
 #include "platform/ui/InstanceReceiver.h"
 #include "platform/ui/QtUi.h"
 #include "platform/ui/UiSeam.h"
+#include "readers/GraphicWarnings.h"
 #include "support/UAppDupchk.h"
 #include "support/UApplicationCommon.h"
 
@@ -45,6 +46,18 @@ int RunProgram(int argc, char** argv) {
   mq::SetGraphicEffectPump([] {
     if (QThread::currentThread() == QCoreApplication::instance()->thread()) mq::Ui().ProcessMessages();
   });
+  // A reader's warning box (JPEG-in-TIFF data that ends early) comes from whichever thread
+  // loads; the box itself is shown by the main thread, which also pumps while it waits for a
+  // batch worker.
+  mq::SetReaderWarningSink([](const std::string& Text, const std::string& Caption) {
+    mq::Ui().RunOnMainThread([Text, Caption] {
+      mq::TMessageRequest Box;
+      Box.Text = Text;
+      Box.Caption = Caption;
+      Box.Type = mq::TMsgDlgType::mtWarning;
+      mq::Ui().MessageBox(Box);
+    });
+  });
   int Result = 0;
   {
     mq::TfrmMain Main;
@@ -57,6 +70,7 @@ int RunProgram(int argc, char** argv) {
     mq::RemoveInstanceReceiver();
   }
   mq::SetGraphicEffectPump(nullptr);
+  mq::SetReaderWarningSink(nullptr);
   return Result;
 }
 

@@ -16,6 +16,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include <zlib.h>
 
@@ -173,5 +175,119 @@ class TLZ77Decoder : public TDecoder {
 };
 
 // The CCITT fax, JPEG-in-TIFF, ThunderScan and Photo CD decoders join this family here.
+
+// ---------------------------------------------------------------------------------------------
+// CCITT fax (TIFF compressions 2, 3 and 32771), one-dimensional coding only. Output rows hold one
+// bit a pixel, most significant first, 1 black and 0 white; each row starts on a byte and is
+// (Width + 7) div 8 bytes long. Decode fills all of Dest's UnpackedSize bytes with white first,
+// writes only inside them, and advances neither pointer; no input raises. Runs come from two
+// code trees of the T.4 Modified Huffman codes (white and black: terminating codes 0..63,
+// make-up codes to 1728, the shared make-up codes to 2560, the end-of-line code and the invalid
+// all-zero prefixes), built once per decoder.
+
+// One node of a code tree; node 0 is the root. A leaf has no children and holds the run length
+// (0..2560), -1 for the end-of-line code or -2 for an invalid code.
+struct TStateEntry {
+  uint32_t NextState[2] = {0, 0};
+  int32_t Value = 0;
+};
+using TStateArray = std::vector<TStateEntry>;
+
+class TCCITTDecoder : public TDecoder {
+ public:
+  MQ_CLASSNAME(TCCITTDecoder)
+  // Options: the TIFF T4Options (kept, not used: the reader refuses two-dimensional coding).
+  // SwapBits: the source bytes are stored least significant bit first (fill order 2); they are
+  // read reversed, the caller's buffer stays as it is. WordAligned: every coded row starts on a
+  // 16-bit boundary of the strip (compression 32771). Width: pixels a row.
+  TCCITTDecoder(uint32_t Options, bool SwapBits, bool WordAligned, uint32_t Width);
+
+  uint32_t Options() const { return Options_; }
+  bool SwapBits() const { return SwapBits_; }
+  bool WordAligned() const { return WordAligned_; }
+  uint32_t Width() const { return Width_; }
+  const TStateArray& WhiteStates() const { return WhiteStates_; }
+  const TStateArray& BlackStates() const { return BlackStates_; }
+
+ protected:
+  uint32_t Options_;
+  bool SwapBits_;
+  bool WordAligned_;
+  uint32_t Width_;
+  TStateArray WhiteStates_;
+  TStateArray BlackStates_;
+};
+
+// Group 3, one-dimensional (compression 3). A strip that starts with an end-of-line code (fill
+// zeros before it allowed) has one before every row, and each row is looked for after the next
+// such code; a strip without one has its rows back to back. An end-of-line or an invalid code
+// ends a row early and the rest of it stays white; end-of-line codes with no row between them
+// (the end of a page) give no rows.
+class TCCITTFax3Decoder : public TCCITTDecoder {
+ public:
+  MQ_CLASSNAME(TCCITTFax3Decoder)
+  using TCCITTDecoder::TCCITTDecoder;
+  void Decode(const uint8_t*& Source, uint8_t*& Dest, int64_t PackedSize,
+              int64_t UnpackedSize) override;
+};
+
+// Modified Huffman (compressions 2 and 32771): rows without end-of-line codes, each starting on
+// a new source byte, or on a new 16-bit word of the strip with WordAligned.
+class TCCITTMHDecoder : public TCCITTDecoder {
+ public:
+  MQ_CLASSNAME(TCCITTMHDecoder)
+  using TCCITTDecoder::TCCITTDecoder;
+  void Decode(const uint8_t*& Source, uint8_t*& Dest, int64_t PackedSize,
+              int64_t UnpackedSize) override;
+};
+
+// ---------------------------------------------------------------------------------------------
+// JPEG strips of TIFF compression 7 through libjpeg-turbo. Created with the reader's header
+// record, which it reads at every call (size, rows per strip, the row being read, samples, bits,
+// subsampling, the JPEGTables). DecodeInit makes the decompressor and loads the tables
+// ("Bogus JPEG tables field." when they are no tables-only stream); Decode reads one strip into
+// rows of BytesPerLine bytes, blue first, at most UnpackedSize bytes, and checks the strip's size,
+// components, precision and sampling against the record ("Improper JPEG strip/tile size.",
+// "... component count.", "... data precision.", "... sampling factors.", "Fractional JPEG
+// scanline unsupported.", all EGraphicCompression); the library's own errors raise
+// EInvalidGraphic "JPEG error #%d" with its message code. After any error the decompressor is
+// aborted and ready for the next strip. Data that ends early gives an end-of-image marker and
+// the warning "JPEG decompression error. Unexpected end of input." (caption "Warning") through
+// ReaderWarning, at most once per decoder. Advances neither pointer.
+struct TImageProperties;
+
+class TTIFFJPEGDecoder : public TDecoder {
+ public:
+  MQ_CLASSNAME(TTIFFJPEGDecoder)
+  explicit TTIFFJPEGDecoder(TImageProperties* Properties);
+  ~TTIFFJPEGDecoder() override;
+  void DecodeInit() override;
+  void Decode(const uint8_t*& Source, uint8_t*& Dest, int64_t PackedSize,
+              int64_t UnpackedSize) override;
+  void DecodeEnd() override;
+  struct TState;
+
+ private:
+  std::unique_ptr<TState> State_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// ThunderScan 4-bit data (compression 32809). Width is in pixels; rows are (Width + 1) div 2
+// bytes, two pixels a byte, the first in the high nibble. Code bytes by their top two bits: 00 a
+// run of (c and 63) copies of the last pixel, 01 three 2-bit deltas (0, +1, skip, -1), 10 two
+// 3-bit deltas (0, +1, +2, +3, skip, -3, -2, -1), 11 a raw pixel (the low 4 bits). A row takes
+// codes until it has Width pixels; pixels beyond it are dropped. Writes only inside
+// UnpackedSize bytes (pixels no code reaches keep what Dest held) and advances neither pointer.
+class TThunderDecoder : public TDecoder {
+ public:
+  MQ_CLASSNAME(TThunderDecoder)
+  explicit TThunderDecoder(uint32_t Width) : Width_(Width) {}
+  void Decode(const uint8_t*& Source, uint8_t*& Dest, int64_t PackedSize,
+              int64_t UnpackedSize) override;
+  uint32_t Width() const { return Width_; }
+
+ private:
+  uint32_t Width_;
+};
 
 }  // namespace mq

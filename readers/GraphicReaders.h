@@ -360,13 +360,26 @@ class TTargaGraphic : public TReaderGraphic {
   void SaveToStreamCompressed(TStream& Stream, bool Compressed) const;
 };
 
-// TIFF, first image (GraphicReadersTIFF.cpp); also writes.
+// The TIFF predictor (horizontal differencing) undone in place on the bytes of a row:
+// UndoDifferencing1 adds each byte to the next one, Count times from the row's first byte;
+// UndoDifferencing3 and UndoDifferencing4 add each byte to the one 3 or 4 further on, 3·Count or
+// 4·Count times. Modulo 256; a Count of 0 changes nothing. The row must hold (distance)·(Count + 1)
+// bytes.
+void UndoDifferencing1(uint8_t* Row, uint32_t Count);
+void UndoDifferencing3(uint8_t* Row, uint32_t Count);
+void UndoDifferencing4(uint8_t* Row, uint32_t Count);
+
+// TIFF, first image (GraphicReadersTIFF.cpp). Strips of every photometric interpretation the
+// colour manager converts, uncompressed, PackBits, Deflate, JPEG, CCITT one-dimensional fax
+// (2, 3, 32771) and ThunderScan; both byte orders; tiled files are recognised and left empty.
+// SaveToStream writes nothing.
 class TTIFFGraphic : public TReaderGraphic {
   MQ_READER_CLASS_COMMON(TTIFFGraphic)
   void SaveToStream(TStream& Stream) const override;
 };
 
-// The TIFF preview of an EPS file with a binary header (GraphicReadersTIFF.cpp).
+// The TIFF preview of an EPS file with a binary header (GraphicReadersTIFF.cpp). Errors of the
+// preview itself speak of "TIF/TIFF"; a wrong signature of "EPS".
 class TEPSGraphic : public TTIFFGraphic {
   MQ_READER_CLASS_COMMON(TEPSGraphic)
 };

@@ -164,6 +164,12 @@ class TQtUi final : public IUiHost {
     W->raise();
     W->activateWindow();
   }
+
+  void RunOnMainThread(std::function<void()> Call) override {
+    QCoreApplication* App = QCoreApplication::instance();
+    if (!App) return;
+    QMetaObject::invokeMethod(App, std::move(Call), Qt::QueuedConnection);
+  }
 };
 
 }  // namespace

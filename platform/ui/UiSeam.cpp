@@ -87,7 +87,21 @@ bool TScriptedUi::Launch(const std::vector<std::string>& Argv, bool Wait, int* E
 }
 
 void TScriptedUi::SetCursor(TCursor C) { Cursors.push_back(C); }
-void TScriptedUi::ProcessMessages() { ++Pumps; }
+void TScriptedUi::ProcessMessages() {
+  ++Pumps;
+  std::deque<std::function<void()>> Calls;
+  {
+    std::lock_guard<std::mutex> Guard(QueueLock_);
+    Calls.swap(Queued_);
+  }
+  for (auto& Call : Calls) Call();
+}
+
+void TScriptedUi::RunOnMainThread(std::function<void()> Call) {
+  std::lock_guard<std::mutex> Guard(QueueLock_);
+  ++MainThreadCalls;
+  Queued_.push_back(std::move(Call));
+}
 void TScriptedUi::BringToFront(TWindowHandle Window) { Raised.push_back(Window); }
 
 }  // namespace mq

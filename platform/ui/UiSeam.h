@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,9 @@ class IUiHost {
   // Brings a window of the program to the front (shown normally when minimised). Hosts without
   // windows have nothing to raise.
   virtual void BringToFront(TWindowHandle Window) {}
+  // Runs Call on the main thread the next time it handles its messages (it does so while it
+  // waits for a worker, too); any thread may ask. Hosts without windows run it at once.
+  virtual void RunOnMainThread(std::function<void()> Call) { Call(); }
 };
 
 // The host in use: the Qt host once the application object exists, else a host that answers
@@ -106,6 +110,7 @@ class TScriptedUi : public IUiHost {
   std::vector<TCursor> Cursors;
   std::vector<TWindowHandle> Raised;
   int Pumps = 0;
+  int MainThreadCalls = 0;  // calls queued by RunOnMainThread so far
 
   int MessageBox(const TMessageRequest& R) override;
   bool OpenFiles(const TOpenFilesRequest& R, std::vector<std::string>& Files) override;
@@ -116,6 +121,12 @@ class TScriptedUi : public IUiHost {
   void SetCursor(TCursor C) override;
   void ProcessMessages() override;
   void BringToFront(TWindowHandle Window) override;
+  // Queued calls run in ProcessMessages, as the Qt host runs them in its event loop.
+  void RunOnMainThread(std::function<void()> Call) override;
+
+ private:
+  std::mutex QueueLock_;
+  std::deque<std::function<void()>> Queued_;
 };
 
 }  // namespace mq

@@ -8,6 +8,7 @@
 
 #include "picture/PxDIB.h"
 #include "picture/ULoadImage.h"
+#include "readers/GraphicWarnings.h"
 
 namespace {
 
@@ -32,6 +33,10 @@ int main(int argc, char** argv) {
     ++I;
   }
   if (argc - I != 2) return Usage();
+  // No window here: a reader's warning box becomes a line on standard error.
+  mq::SetReaderWarningSink([](const std::string& Text, const std::string& Caption) {
+    std::fprintf(stderr, "load-picture: %s: %s\n", Caption.c_str(), Text.c_str());
+  });
   try {
     mq::TPxDIB Picture;
     LoadPicture(argv[I], Picture);

@@ -15,6 +15,8 @@
 #include "app/UBatch.h"
 #include "platform/core/IniFiles.h"
 #include "platform/ui/UiSeam.h"
+#include "readers/GraphicWarnings.h"
+#include "support/UApplicationCommon.h"
 
 namespace {
 
@@ -80,6 +82,11 @@ int main(int argc, char** argv) {
   // Boxes (a refused setting) have no window here: they are recorded and printed.
   TScriptedUi Boxes;
   SetUi(&Boxes);
+  // A reader's warning box has no window either: logged (when a log is open) and printed.
+  SetReaderWarningSink([](const std::string& Text, const std::string& Caption) {
+    WriteLog(llWarning, Text);
+    std::fprintf(stderr, "thumbnail-batch: %s: %s\n", Caption.c_str(), Text.c_str());
+  });
   int Status = 1;
   try {
     TBatchSettings Settings;

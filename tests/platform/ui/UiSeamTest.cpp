@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include "platform/ui/QtUi.h"
 #include "platform/ui/UiSeam.h"
@@ -176,6 +178,39 @@ TEST(UiSeam, QtMessageBoxHonoursTheRequest) {
   Press = true;
   WhenModal<QMessageBox>(Inspect);
   EXPECT_EQ(Ui().MessageBox(R), mrYes);
+}
+
+// A call any thread queues for the main thread runs there the next time it pumps, in order;
+// the scripted host does the same in ProcessMessages, the windowless one at once.
+TEST(UiSeam, CallsQueuedForTheMainThreadRunWhenItPumps) {
+  {
+    TQtHost Host;
+    std::vector<int> Ran;
+    std::thread::id Where;
+    std::thread Worker([&] {
+      for (int I = 1; I <= 2; ++I)
+        Ui().RunOnMainThread([&Ran, &Where, I] {
+          Ran.push_back(I);
+          Where = std::this_thread::get_id();
+        });
+    });
+    Worker.join();
+    EXPECT_TRUE(Ran.empty());
+    Ui().ProcessMessages();
+    EXPECT_EQ(Ran, (std::vector<int>{1, 2}));
+    EXPECT_EQ(Where, std::this_thread::get_id());
+  }
+  TScriptedUi Script;
+  IUiHost* Old = SetUi(&Script);
+  int Calls = 0;
+  Ui().RunOnMainThread([&] { ++Calls; });
+  EXPECT_EQ(Calls, 0);
+  EXPECT_EQ(Script.MainThreadCalls, 1);
+  Ui().ProcessMessages();
+  EXPECT_EQ(Calls, 1);
+  SetUi(Old);
+  Ui().RunOnMainThread([&] { ++Calls; });
+  EXPECT_EQ(Calls, 2);
 }
 
 // The real folder dialog: opened on the initial folder, centred over its owner's frame (halves

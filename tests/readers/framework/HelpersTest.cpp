@@ -145,8 +145,6 @@ TEST(ReaderStubs, RefuseEveryFileWithTheirFormatText) {
     TReaderGraphicClass Class;
     const char* Name;
   } Readers[] = {
-      {&TTIFFGraphic::ClassInfo, "TIF/TIFF"},
-      {&TEPSGraphic::ClassInfo, "EPS"},
       {&TRLAGraphic::ClassInfo, "RLA"},
       {&TPSDGraphic::ClassInfo, "PSD or PDD"},
       {&TAutodeskGraphic::ClassInfo, "Autodesk"},

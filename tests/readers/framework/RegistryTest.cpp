@@ -146,8 +146,9 @@ TEST(GraphicFormatList, ARegisteredExtensionRaisesAndChangesNothing) {
 }
 
 TEST(GraphicFormatList, EveryReaderStubRefusesFilesForNow) {
-  // No reader is built yet: nothing is chosen by content.
-  const uint8_t Bytes[] = {'I', 'I', 42, 0, 8, 0, 0, 0, 0x89, 'P', 'N', 'G'};
+  // Nothing is chosen by content that no built reader accepts (a TIFF header whose directory
+  // lies past the end).
+  const uint8_t Bytes[] = {'I', 'I', 42, 0, 200, 0, 0, 0, 0x89, 'P', 'N', 'G'};
   TReadOnlyMemoryStream S(Bytes, sizeof Bytes);
   EXPECT_EQ(GraphicFormatList().ClassByContent(S), nullptr);
 }
