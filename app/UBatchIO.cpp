@@ -297,6 +297,7 @@ bool TBatchEngine::TakeLoadAhead(TAheadLoad& Load, const std::string& FileName) 
         Loads_->Wait(Load);
       }
       WriteHeldLog(Load.Log);
+      for (const auto& [Text, Caption] : Load.Warnings) ReaderWarning(Text, Caption);
       Result = Load.Loaded;
       if (Result) Source_->Assign(Load.Picture.get());
     } catch (...) {

@@ -110,11 +110,16 @@ void TBatchLoads::Work() {
 void TBatchLoads::Run(int Index, TLoad& L) {
   TLoadHint Hint = Hint_;
   Hint.Reserve = [this, Index](uint64_t Bytes) { Reserve(Index, Bytes); };
+  const TReaderWarningSink KeepWarnings = [&L](const std::string& Text, const std::string& Caption) {
+    L.Warnings.emplace_back(Text, Caption);
+  };
   SetThreadLogHold(&L.Log);
+  SetThreadReaderWarningSink(&KeepWarnings);
   L.Loaded = RunGuarded([&] {
     L.Picture = std::make_unique<TPxDIB>();
     return LoadImageIntoDIB(*L.Picture, Paths_[Index], &Hint);
   }) != 0;
+  SetThreadReaderWarningSink(nullptr);
   SetThreadLogHold(nullptr);
 }
 

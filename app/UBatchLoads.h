@@ -18,6 +18,7 @@
 #include "app/UBatch.h"
 #include "picture/PxDIB.h"
 #include "picture/ULoadImage.h"
+#include "readers/GraphicWarnings.h"
 #include "support/UApplicationCommon.h"
 
 namespace mq {
@@ -40,6 +41,9 @@ struct TAheadLoad {
   bool Loaded = false;               // the load's result
   std::unique_ptr<TPxDIB> Picture;   // what it loaded
   TLogHold Log;                      // its log lines, in order
+  // Warnings its readers raised (text, caption): a box for the person belongs to the moment the
+  // run reaches the file, not to a load that ran ahead.
+  std::vector<std::pair<std::string, std::string>> Warnings;
   int64_t WrittenBefore = 0;         // outputs the run had written when the load began
   uint64_t Reserved = 0, Held = 0;  // its bytes under the bound while decoding / when done
 };
