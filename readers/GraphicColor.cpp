@@ -5,8 +5,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
+#include "platform/graphics/GammaTable.h"
 #include "readers/GraphicStrings.h"
 
 namespace mq {
@@ -24,9 +24,6 @@ bool IsIndexedLike(TColorScheme Scheme) {
 bool IsColorDepth(uint8_t Bits) { return Bits == 8 || Bits == 16; }
 bool IsSmallDepth(uint8_t Bits) { return Bits >= 1 && Bits <= 8; }
 
-// 255 for 8 bits and more, else the largest sample value: the gamma table's bounds.
-int GammaBound(uint8_t Bits) { return Bits >= 8 ? 255 : (1 << Bits) - 1; }
-
 // A table value from a product that hostile coefficients may push anywhere (a zero green
 // weight divides by zero): kept within a range whose sums of three cannot wrap.
 int32_t RoundTableValue(long double X) {
@@ -35,15 +32,6 @@ int32_t RoundTableValue(long double X) {
   if (X > Limit) return static_cast<int32_t>(Limit);
   if (X < -Limit) return -static_cast<int32_t>(Limit);
   return static_cast<int32_t>(std::nearbyintl(X));
-}
-
-// An extended value held as a single; beyond the single range it is infinite (a cast would be
-// undefined there, and hostile coefficients or gammas reach it).
-float ToSingle(long double X) {
-  constexpr long double Max = std::numeric_limits<float>::max();
-  if (X > Max) return std::numeric_limits<float>::infinity();
-  if (X < -Max) return -std::numeric_limits<float>::infinity();
-  return static_cast<float>(X);
 }
 
 // How many of the first Count pixels the cyclic Mask converts.
@@ -127,21 +115,9 @@ void TColorManager::SetSourceColorScheme(TColorScheme Value) { SetScheme(SourceS
 void TColorManager::SetTargetColorScheme(TColorScheme Value) { SetScheme(TargetScheme_, Value, Changed_); }
 
 void TColorManager::SetGamma(float MainGamma, float DisplayGamma) {
-  MainGamma_ = MainGamma > 0 ? MainGamma : 1.0f;
-  DisplayGamma_ = DisplayGamma > 0 ? DisplayGamma : 2.2f;
-  // Worked out in extended precision and held as a single, like the other stored factors.
-  const float Exponent = ToSingle(1.0L / (static_cast<long double>(MainGamma_) * DisplayGamma_));
-  const int SourceBound = GammaBound(SourceBitsPerSample_);
-  const int TargetBound = GammaBound(TargetBitsPerSample_);
-  for (int I = 0; I <= SourceBound; ++I) {
-    const long double V =
-        std::pow(static_cast<long double>(I) / SourceBound, static_cast<long double>(Exponent)) *
-        TargetBound;
-    GammaTable_[I] = static_cast<uint8_t>(std::nearbyintl(V));
-  }
-  // Palettes and gray ramps look entries up on the 0..255 scale even for narrow sources; values
-  // above the source's range are at least as bright as its top.
-  for (int I = SourceBound + 1; I < 256; ++I) GammaTable_[I] = GammaTable_[SourceBound];
+  MainGamma_ = GammaOrDefault(MainGamma, 1.0f);
+  DisplayGamma_ = GammaOrDefault(DisplayGamma, StandardDisplayGamma);
+  BuildGammaTable(MainGamma_, DisplayGamma_, SourceBitsPerSample_, TargetBitsPerSample_, GammaTable_);
 }
 
 void TColorManager::SetYCbCrParameters(std::span<const float> Coefficients,

@@ -432,6 +432,17 @@ class TPSPGraphic : public TReaderGraphic {
 // PNG (GraphicReadersPNG.cpp).
 class TPNGGraphic : public TReaderGraphic {
   MQ_READER_CLASS_COMMON(TPNGGraphic)
+ private:
+  // Sets the colour manager and the pixel format for a colour type and depth; answers the bytes
+  // of a whole pixel.
+  uint32_t SetupColorManager(uint8_t ColorType, uint8_t BitDepth);
+  void LoadPalette();
+  void LoadBackgroundColor();
+  void LoadTransparency();
+  void FillBackground();
+  void LoadIDAT();
+  // Count bytes of image data into Dest; false when the data ended before they were all there.
+  bool DecodeIDAT(uint8_t* Dest, uint32_t Count);
 };
 
 #undef MQ_READER_CLASS_COMMON

@@ -1,12 +1,17 @@
 // PNG through libpng, read from memory. libpng's errors come back by longjmp into C-style
-// functions; the size limits are set before any row is allocated.
+// functions; the size limits are set before any row is allocated. Gamma and 16-bit samples are
+// taken as the program's own PNG reader takes them, so that a PNG gives the same pixels
+// whichever road reads it.
+#include <array>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
 
 #include <png.h>
+#include <zlib.h>
 
 #include "platform/gdiplus/GpImage.h"
+#include "platform/graphics/GammaTable.h"
 
 namespace mq {
 
@@ -44,6 +49,19 @@ extern "C" void PngRead(png_structp P, png_bytep Out, size_t Count) {
   R->Pos += Count;
 }
 
+// 16-bit samples to 8 bits as v × 255 / 65535, truncated, as the own reader's colour manager
+// narrows them (libpng's own reductions round or cut to the high byte). Runs after libpng's
+// transformations, on each row or pass row.
+extern "C" void PngNarrow16(png_structp, png_row_infop Row, png_bytep Data) {
+  if (Row->bit_depth != 16) return;
+  const size_t Samples = size_t(Row->width) * Row->channels;
+  for (size_t I = 0; I < Samples; ++I)
+    Data[I] = static_cast<uint8_t>(((uint32_t(Data[2 * I]) << 8) | Data[2 * I + 1]) * 255u / 65535u);
+  Row->bit_depth = 8;
+  Row->pixel_depth = static_cast<png_byte>(8 * Row->channels);
+  Row->rowbytes = Samples;
+}
+
 // Reads the header and sets the transformations; 0 on success.
 int PngStart(PngReader* R) {
   if (setjmp(png_jmpbuf(R->Png))) return 1;
@@ -55,7 +73,6 @@ int PngStart(PngReader* R) {
   if (int64_t(R->Width) * int64_t(R->Height) > GpMaxPixels) png_error(R->Png, "picture size out of range");
   R->HasTrns = png_get_valid(R->Png, R->Info, PNG_INFO_tRNS) != 0;
   R->TwoBit = false;
-  if (R->Depth == 16) png_set_scale_16(R->Png);  // rounded, not cut
   switch (R->ColourType) {
     case PNG_COLOR_TYPE_PALETTE:
       if (R->HasTrns) {
@@ -99,6 +116,10 @@ int PngStart(PngReader* R) {
       R->Format = PixelFormat32bppARGB;
       break;
   }
+  if (R->Depth == 16) {
+    png_set_read_user_transform_fn(R->Png, PngNarrow16);
+    png_set_user_transform_info(R->Png, nullptr, 8, 0);
+  }
   png_set_interlace_handling(R->Png);
   png_read_update_info(R->Png, R->Info);
   return 0;
@@ -123,6 +144,68 @@ int PngPalette(PngReader* R, uint32_t* Out, int* Count) {
     *Count = N;
   }
   return 0;
+}
+
+uint32_t BigEndian32(const uint8_t* P) {
+  return (uint32_t(P[0]) << 24) | (uint32_t(P[1]) << 16) | (uint32_t(P[2]) << 8) | P[3];
+}
+
+// Chunk types as the own reader compares them: bit 5 (the letter case) of each byte ignored.
+bool SameType(const uint8_t* Type, const char* Name) {
+  for (int I = 0; I < 4; ++I)
+    if (((Type[I] ^ static_cast<uint8_t>(Name[I])) & ~0x20) != 0) return false;
+  return true;
+}
+
+// The gamma the own reader applies to the file, by its rules: the last gAMA chunk (in any letter
+// case, of at least 4 bytes) before the image data; for a palette picture the last one before
+// the palette, whose colours are fixed when it is read. A gAMA whose CRC is wrong is passed over,
+// as libpng passes over damaged ancillary chunks. False when no gamma applies.
+bool FindGamma(const GpSource& S, bool Indexed, float& Gamma) {
+  bool Have = false, PaletteHave = false, SawPalette = false;
+  uint32_t Value = 0, PaletteValue = 0;
+  for (size_t P = 8; S.Size - P >= 8;) {
+    const uint32_t Length = BigEndian32(S.Data + P);
+    const uint8_t* Type = S.Data + P + 4;
+    if (SameType(Type, "IDAT") || SameType(Type, "IEND") || uint64_t(Length) + 12 > S.Size - P) break;
+    const uint8_t* Data = Type + 4;
+    if (SameType(Type, "gAMA") && Length >= 4 &&
+        crc32(crc32(0, Type, 4), Data, Length) == BigEndian32(Data + Length)) {
+      Have = true;
+      Value = BigEndian32(Data);
+    } else if (SameType(Type, "PLTE")) {
+      SawPalette = true;
+      PaletteHave = Have;
+      PaletteValue = Value;
+    }
+    P += 12 + size_t(Length);
+  }
+  if (Indexed) {
+    Have = SawPalette && PaletteHave;
+    Value = PaletteValue;
+  }
+  if (!Have) return false;
+  Gamma = GammaOrDefault(PngGamma(Value), 1.0f);
+  return true;
+}
+
+// The colour manager's table for that gamma against the display's, on the colour samples
+// (palette entries, or blue, green and red of each pixel; alpha as it is).
+void ApplyGamma(GpImage& Image, float Gamma) {
+  std::array<uint8_t, 256> Table;
+  BuildGammaTable(Gamma, StandardDisplayGamma, 8, 8, Table);
+  if (IsIndexedPixelFormat(Image.Format)) {
+    for (uint32_t& E : Image.Palette)
+      E = (E & 0xFF000000u) | (uint32_t(Table[(E >> 16) & 0xFF]) << 16) | (uint32_t(Table[(E >> 8) & 0xFF]) << 8) |
+          Table[E & 0xFF];
+    return;
+  }
+  const int64_t Step = GetPixelFormatSize(Image.Format) / 8;
+  for (int32_t Y = 0; Y < Image.Height; ++Y) {
+    uint8_t* Row = Image.Row(Y);
+    for (int64_t X = 0; X < Image.Width; ++X, Row += Step)
+      for (int C = 0; C < 3; ++C) Row[C] = Table[Row[C]];
+  }
 }
 
 struct PngDestroyer {
@@ -177,6 +260,8 @@ void GpDecodePng(const GpSource& S, GpImage& Image) {
       }
     }
   }
+  float Gamma;
+  if (FindGamma(S, R.ColourType == PNG_COLOR_TYPE_PALETTE, Gamma)) ApplyGamma(Image, Gamma);
 }
 
 }  // namespace mq

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -65,44 +66,134 @@ struct Rgb {
   const uint8_t* At(int X, int Y) const { return Px.data() + (size_t(Y) * W + X) * 3; }
 };
 
-// The first frame or page as the independent decoder sees it (alpha ignored); false when it
-// cannot read the file.
 inline const std::filesystem::path& FixtureDir();
 
-// PNG files go through netpbm first, which applies no gamma (the imaging layer applies none).
-inline bool DecodeIndependently(const std::string& Path, Rgb& Out) {
-  bool Ok;
-  std::string Source = Path + "[0]";
-  if (Path.size() > 4 && Path.compare(Path.size() - 4, 4, ".png") == 0) {
-    std::string Pnm = RunCapture({"pngtopam", Path}, Ok);
-    if (!Ok) return false;
-    Source = (FixtureDir() / "independent.pnm").string();
-    FILE* F = std::fopen(Source.c_str(), "wb");
-    if (!F) return false;
-    std::fwrite(Pnm.data(), 1, Pnm.size(), F);
-    std::fclose(F);
+namespace detail {
+
+inline uint32_t BigEndian32(const uint8_t* P) {
+  return (uint32_t(P[0]) << 24) | (uint32_t(P[1]) << 16) | (uint32_t(P[2]) << 8) | P[3];
+}
+
+// Skips blanks and comments of a netpbm header and reads one number.
+inline int PnmNumber(const std::string& P, size_t& I) {
+  while (I < P.size() && (isspace(static_cast<unsigned char>(P[I])) || P[I] == '#')) {
+    if (P[I] == '#')
+      while (I < P.size() && P[I] != '\n') ++I;
+    else
+      ++I;
   }
+  int V = 0;
+  while (I < P.size() && isdigit(static_cast<unsigned char>(P[I]))) V = V * 10 + (P[I++] - '0');
+  return V;
+}
+
+// Through ImageMagick to 8-bit RGB.
+inline bool ConvertToRgb(const std::string& Source, Rgb& Out) {
+  bool Ok;
   std::string P = RunCapture({"convert", Source, "-depth", "8", "ppm:-"}, Ok);
   if (!Ok || P.size() < 2 || P[0] != 'P' || P[1] != '6') return false;
   size_t I = 2;
-  int Vals[3];
-  for (int K = 0; K < 3; ++K) {
-    while (I < P.size() && (isspace(static_cast<unsigned char>(P[I])) || P[I] == '#')) {
-      if (P[I] == '#')
-        while (I < P.size() && P[I] != '\n') ++I;
-      else
-        ++I;
-    }
-    Vals[K] = 0;
-    while (I < P.size() && isdigit(static_cast<unsigned char>(P[I]))) Vals[K] = Vals[K] * 10 + (P[I++] - '0');
-  }
+  Out.W = PnmNumber(P, I);
+  Out.H = PnmNumber(P, I);
+  if (PnmNumber(P, I) != 255) return false;
   ++I;
-  if (Vals[2] != 255) return false;
-  Out.W = Vals[0];
-  Out.H = Vals[1];
   size_t Need = size_t(Out.W) * Out.H * 3;
   if (P.size() < I + Need) return false;
   Out.Px.assign(P.begin() + static_cast<long>(I), P.begin() + static_cast<long>(I + Need));
+  return true;
+}
+
+}  // namespace detail
+
+// The gamma the program applies to a PNG file: its last gAMA chunk of at least 4 bytes before
+// the image data (for a palette picture, before the palette), chunk types in any letter case;
+// a value of 0 counts as 1.0. False when the file has none.
+inline bool PngGammaOf(const std::string& Path, double& Gamma) {
+  const auto Same = [](const uint8_t* T, const char* N) {
+    for (int I = 0; I < 4; ++I)
+      if (((T[I] ^ uint8_t(N[I])) & ~0x20) != 0) return false;
+    return true;
+  };
+  std::ifstream F(Path, std::ios::binary);
+  const std::vector<uint8_t> B{std::istreambuf_iterator<char>(F), {}};
+  if (B.size() < 33) return false;
+  const bool Indexed = B[25] == 3;
+  bool Have = false, AtPalette = false;
+  uint32_t Value = 0, PaletteValue = 0;
+  for (size_t P = 8; B.size() - P >= 12;) {
+    const uint32_t Length = detail::BigEndian32(&B[P]);
+    const uint8_t* Type = &B[P + 4];
+    if (Same(Type, "IDAT") || Same(Type, "IEND") || uint64_t(Length) + 12 > B.size() - P) break;
+    if (Same(Type, "gAMA") && Length >= 4) {
+      Have = true;
+      Value = detail::BigEndian32(&B[P + 8]);
+    }
+    if (Same(Type, "PLTE")) {
+      AtPalette = Have;
+      PaletteValue = Value;
+    }
+    P += 12 + Length;
+  }
+  if (Indexed) {
+    Have = AtPalette;
+    Value = PaletteValue;
+  }
+  if (!Have) return false;
+  Gamma = Value == 0 ? 1.0 : Value / 100000.0;
+  return true;
+}
+
+// Round((v / 255) ^ (1 / (gamma × 2.2)) × 255) for every sample.
+inline void ApplyDisplayGamma(Rgb& Picture, double Gamma) {
+  uint8_t Table[256];
+  for (int I = 0; I < 256; ++I) Table[I] = uint8_t(std::nearbyint(std::pow(I / 255.0, 1 / (Gamma * 2.2)) * 255));
+  for (uint8_t& V : Picture.Px) V = Table[V];
+}
+
+// The first frame or page as the independent decoder sees it (alpha ignored); false when it
+// cannot read the file. PNG files go through netpbm first, which reads the samples as stored (no gamma, no alpha);
+// the program narrows 16-bit samples as v × 255 / 65535, truncated, and corrects by the file's
+// gAMA chunk against a display gamma of 2.2, so the reference does the same with netpbm's
+// samples. Samples netpbm reduces to fewer significant bits (sBIT) are scaled back by
+// ImageMagick.
+inline bool DecodeIndependently(const std::string& Path, Rgb& Out) {
+  const bool Png = Path.size() > 4 && Path.compare(Path.size() - 4, 4, ".png") == 0;
+  if (!Png) return detail::ConvertToRgb(Path + "[0]", Out);
+  bool Ok;
+  const std::string P = RunCapture({"pngtopam", Path}, Ok);
+  if (!Ok || P.size() < 2 || P[0] != 'P' || P[1] < '4' || P[1] > '6') return false;
+  size_t I = 2;
+  const int W = detail::PnmNumber(P, I), H = detail::PnmNumber(P, I);
+  const int Max = P[1] == '4' ? 1 : detail::PnmNumber(P, I);
+  ++I;
+  const auto Byte = [&](size_t K) { return uint8_t(P[I + K]); };
+  Out.W = W;
+  Out.H = H;
+  Out.Px.clear();
+  if (P[1] == '4') {
+    // Bits, each row in whole bytes, 1 for black.
+    const size_t Row = (size_t(W) + 7) / 8;
+    if (P.size() < I + Row * H) return false;
+    for (int Y = 0; Y < H; ++Y)
+      for (int X = 0; X < W; ++X) Out.Px.insert(Out.Px.end(), 3, (Byte(Row * Y + X / 8) >> (7 - X % 8)) & 1 ? 0 : 255);
+  } else if (Max == 255 || Max == 65535) {
+    const size_t Channels = P[1] == '6' ? 3 : 1, Bytes = Max > 255 ? 2 : 1;
+    const size_t Samples = size_t(W) * H * Channels;
+    if (P.size() < I + Samples * Bytes) return false;
+    for (size_t K = 0; K < Samples; ++K) {
+      const uint8_t V = Bytes == 2 ? uint8_t(((uint32_t(Byte(2 * K)) << 8) | Byte(2 * K + 1)) * 255u / 65535u) : Byte(K);
+      Out.Px.insert(Out.Px.end(), Channels == 3 ? 1 : 3, V);
+    }
+  } else {
+    const std::string Pnm = (FixtureDir() / "independent.pnm").string();
+    FILE* F = std::fopen(Pnm.c_str(), "wb");
+    if (!F) return false;
+    std::fwrite(P.data(), 1, P.size(), F);
+    std::fclose(F);
+    if (!detail::ConvertToRgb(Pnm, Out)) return false;
+  }
+  double Gamma;
+  if (PngGammaOf(Path, Gamma)) ApplyDisplayGamma(Out, Gamma);
   return true;
 }
 
