@@ -18,7 +18,7 @@ using mqtest::Bytes;
 struct TBits {
   Bytes B;
   int Count = 0;
-  void Put(uint32_t V, int N) {
+  void Put(uint64_t V, int N) {
     for (int I = N - 1; I >= 0; --I) {
       if (Count % 8 == 0) B.push_back(0);
       B.back() |= uint8_t(((V >> I) & 1) << (7 - Count % 8));
