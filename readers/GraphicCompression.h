@@ -288,6 +288,36 @@ class TThunderDecoder : public TDecoder {
 
  private:
   uint32_t Width_;
+
+// Photo CD: the Huffman-coded residuals of the resolutions above the base, added to the planes
+// of the base image upsampled to the residuals' size. Its input is a stream (the code tables,
+// then the coded rows, read to the stream's end at most) and its output three planes, which the
+// byte counts of the family's Decode cannot describe: the planes go through DecodePlanes, and
+// Decode does nothing.
+class TStream;
+
+struct TPCDPlane {
+  uint8_t* Data = nullptr;
+  int64_t Columns = 0;  // bytes of a row that may be written
+  int64_t Rows = 0;
+  int64_t Stride = 0;  // bytes from one row to the next
+};
+
+class TPCDDecoder : public TDecoder {
+ public:
+  MQ_CLASSNAME(TPCDDecoder)
+  explicit TPCDDecoder(TStream& Stream) : Stream_(Stream) {}
+  void Decode(const uint8_t*& Source, uint8_t*& Dest, int64_t PackedSize, int64_t UnpackedSize) override {}
+  // Adds the residuals to Planes (luma, chroma 1, chroma 2) of an image Width x Height pixels:
+  // one code table for widths up to 1536, else three (one a plane), then the rows, each after a
+  // sync mark with its row number and plane. A luma row r goes to row r of plane 0, a chroma row
+  // to row r div 2 of its plane; rows and columns outside a plane, planes without a table and
+  // codes no table knows are skipped. Ends at the row number Height, a code length above 16 or
+  // the end of the stream. A row of plane 1 raises EAbort.
+  void DecodePlanes(const TPCDPlane (&Planes)[3], int64_t Width, int64_t Height);
+
+ private:
+  TStream& Stream_;
 };
 
 }  // namespace mq

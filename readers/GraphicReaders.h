@@ -422,6 +422,11 @@ class TPCDGraphic : public TReaderGraphic {
 // Dr. Halo CUT (GraphicReadersCUT.cpp).
 class TCUTGraphic : public TReaderGraphic {
   MQ_READER_CLASS_COMMON(TCUTGraphic)
+  // Takes the companion palette file's name (FileName with ".pal"), then loads the file.
+  void LoadFromFile(const std::string& FileName) override;
+  // The palette of PaletteFile, or 256 grays when there is no such file; the caller owns it.
+  HPALETTE LoadPalette();
+  std::string PaletteFile;
 };
 
 // Paint Shop Pro (GraphicReadersPSP.cpp).
