@@ -288,6 +288,7 @@ class TThunderDecoder : public TDecoder {
 
  private:
   uint32_t Width_;
+};
 
 // Photo CD: the Huffman-coded residuals of the resolutions above the base, added to the planes
 // of the base image upsampled to the residuals' size. Its input is a stream (the code tables,

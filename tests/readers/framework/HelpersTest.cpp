@@ -140,7 +140,7 @@ TEST(ReaderErrors, RaiseTheClassLibrarysInvalidGraphic) {
   }
 }
 
-TEST(ReaderStubs, RefuseEveryFileWithTheirFormatText) {
+TEST(Readers, RefuseWhatIsNoneOfTheirsWithTheirFormatText) {
   const struct {
     TReaderGraphicClass Class;
     const char* Name;

@@ -145,9 +145,8 @@ TEST(GraphicFormatList, ARegisteredExtensionRaisesAndChangesNothing) {
   EXPECT_EQ(TPicture::FileFormatClass("tif"), &TTIFFGraphic::ClassInfo);
 }
 
-TEST(GraphicFormatList, EveryReaderStubRefusesFilesForNow) {
-  // Nothing is chosen by content that no built reader accepts (a TIFF header whose directory
-  // lies past the end).
+TEST(GraphicFormatList, NoReaderIsChosenForWhatNoneAccepts) {
+  // A TIFF header whose directory lies past the end.
   const uint8_t Bytes[] = {'I', 'I', 42, 0, 200, 0, 0, 0, 0x89, 'P', 'N', 'G'};
   TReadOnlyMemoryStream S(Bytes, sizeof Bytes);
   EXPECT_EQ(GraphicFormatList().ClassByContent(S), nullptr);
