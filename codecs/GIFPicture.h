@@ -555,6 +555,8 @@ class TGIFAppExtNSLoop : public TGIFApplicationExtension {
  public:
   MQ_CLASSNAME(TGIFAppExtNSLoop)
   explicit TGIFAppExtNSLoop(TGIFSubImage* ASubImage);
+  // Always as "NETSCAPE2.0", whichever identifier was read.
+  void SaveToStream(TStream& Stream) override;
   void SaveData(TStream& Stream) override;
   // Sub-blocks of an id byte and its value (1: the loops, 2: a buffer size); a sub-block too
   // short for its id raises sInvalidData. The data ends at a zero block or the stream's end.

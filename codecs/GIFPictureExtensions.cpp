@@ -300,6 +300,11 @@ TGIFAppExtNSLoop::TGIFAppExtNSLoop(TGIFSubImage* ASubImage) : TGIFApplicationExt
   std::memcpy(Identifier, NetscapeLoop, sizeof Identifier);
 }
 
+void TGIFAppExtNSLoop::SaveToStream(TStream& Stream) {
+  std::memcpy(Identifier, NetscapeLoop, sizeof Identifier);
+  TGIFApplicationExtension::SaveToStream(Stream);
+}
+
 void TGIFAppExtNSLoop::SaveData(TStream& Stream) {
   const uint8_t Loop[4] = {3, 1, static_cast<uint8_t>(Loops), static_cast<uint8_t>(Loops >> 8)};
   Stream.WriteBuffer(Loop, 4);

@@ -82,15 +82,17 @@ inline TBytes LiteralData(int MinCodeSize, const TBytes& Pixels) {
 // A GIF file put together block by block.
 class TGifBuilder {
  public:
-  // The signature, the screen and a grey global table of 2^GlobalBits entries (none for 0).
-  TGifBuilder(int W, int H, int GlobalBits = 1, const char* Signature = "GIF89a", uint8_t Background = 0) {
+  // The signature, the screen and a global table of 2^GlobalBits entries (none for 0): the
+  // colours given, then greys.
+  TGifBuilder(int W, int H, int GlobalBits = 1, const char* Signature = "GIF89a", uint8_t Background = 0,
+              const std::vector<TGIFColor>& Global = {}) {
     Bytes.assign(Signature, Signature + 6);
     Word(W);
     Word(H);
     Byte(static_cast<uint8_t>(GlobalBits > 0 ? 0x80 | 0x70 | (GlobalBits - 1) : 0x70));
     Byte(Background);
     Byte(0);
-    if (GlobalBits > 0) Table(GlobalBits);
+    if (GlobalBits > 0) Table(GlobalBits, Global);
   }
   TGifBuilder& Byte(uint8_t B) {
     Bytes.push_back(B);
