@@ -28,14 +28,7 @@ TBytes Animation(const std::vector<int>& Delays, int Loops = -1) {
   return B.Trailer().Bytes;
 }
 
-std::unique_ptr<TBitmap> Target(int W, int H) {
-  auto B = std::make_unique<TBitmap>();
-  B->SetPixelFormat(TPixelFormat::pf24bit);
-  B->SetSize(W, H);
-  B->Canvas().Brush.Color = Magenta;
-  B->Canvas().FillRect(Rect(0, 0, W, H));
-  return B;
-}
+std::unique_ptr<TBitmap> Target(int W, int H) { return FilledBitmap(W, H, Magenta); }
 
 // What a test sees of a playing image: the frames shown, in order.
 struct TPlay {

@@ -8,15 +8,6 @@
 namespace mq::test {
 namespace {
 
-std::unique_ptr<TBitmap> Canvas24(int W, int H, TColor Fill) {
-  auto B = std::make_unique<TBitmap>();
-  B->SetPixelFormat(TPixelFormat::pf24bit);
-  B->SetSize(W, H);
-  B->Canvas().Brush.Color = Fill;
-  B->Canvas().FillRect(Rect(0, 0, W, H));
-  return B;
-}
-
 const std::vector<TGIFColor> Colors = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
 
 TColor ColorAt(int Index) { return RGB(Colors[Index].Red, Colors[Index].Green, Colors[Index].Blue); }
@@ -49,7 +40,7 @@ TEST(GifDraw, TransparentPixelsLeaveTheCanvas) {
   B.Control(0, 0, 1).Pixels(0, 0, 3, 1, {0, 1, 2}).Trailer();
   TLoaded L = Load(B.Bytes);
   ASSERT_EQ(L.Error, "");
-  auto Target = Canvas24(6, 2, clFuchsia);
+  auto Target = FilledBitmap(6, 2, clFuchsia);
   L.Gif->Draw(Target->Canvas(), Rect(0, 0, 6, 2));  // stretched twice
   const TColor Expected[6] = {ColorAt(0), ColorAt(0), clFuchsia, clFuchsia, ColorAt(2), ColorAt(2)};
   for (int X = 0; X < 6; ++X)
@@ -67,7 +58,7 @@ TEST(GifDraw, IndicesPastTheTable) {
   ASSERT_EQ(L.Error, "");
   TGIFSubImage* F = L.Frame(0);
   EXPECT_FALSE(F->HasMask());  // no pixel is the transparent index
-  auto Target = Canvas24(2, 2, clFuchsia);
+  auto Target = FilledBitmap(2, 2, clFuchsia);
   L.Gif->Draw(Target->Canvas(), Rect(0, 0, 2, 2));
   EXPECT_EQ(Target->Canvas().GetPixel(1, 0), clWhite);
   EXPECT_EQ(Target->Canvas().GetPixel(0, 1), clBlack);  // past the table: black

@@ -184,6 +184,16 @@ inline TLoaded Load(const TBytes& File) {
   return R;
 }
 
+// A 24-bit bitmap of one colour: a canvas to draw on.
+inline std::unique_ptr<TBitmap> FilledBitmap(int W, int H, TColor Fill) {
+  auto B = std::make_unique<TBitmap>();
+  B->SetPixelFormat(TPixelFormat::pf24bit);
+  B->SetSize(W, H);
+  B->Canvas().Brush.Color = Fill;
+  B->Canvas().FillRect(Rect(0, 0, W, H));
+  return B;
+}
+
 inline TBytes ReadFile(const std::string& Path) {
   TMemoryStream M;
   M.LoadFromFile(Path);
