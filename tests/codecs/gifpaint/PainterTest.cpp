@@ -3,6 +3,7 @@
 // stopping or freeing an animation while its thread plays (no thread left, no hang).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <numeric>
 #include <string>
 #include <thread>
@@ -227,6 +228,64 @@ TEST(GifPainter, DisposalMethods) {
     EXPECT_EQ(std::vector<std::vector<TColor>>(Seen.begin(), Seen.begin() + 5), Expected);
     // The target got the first frame, and the image tells of every frame painted since.
     EXPECT_EQ(P.Canvas->Canvas().GetPixel(0, 0), R);
+  }
+}
+
+// ImageMagick's coalesced frames of a file: what each frame shows over a transparent start,
+// W x H RGBA pixels a frame.
+std::vector<uint8_t> Coalesced(const std::string& Path) {
+  const std::string Command = "convert '" + Path + "' -coalesce -depth 8 rgba:-";
+  std::unique_ptr<FILE, int (*)(FILE*)> P(popen(Command.c_str(), "r"), pclose);
+  std::vector<uint8_t> Out;
+  if (!P) return Out;
+  uint8_t Buffer[65536];
+  size_t N;
+  while ((N = fread(Buffer, 1, sizeof Buffer, P.get())) > 0) Out.insert(Out.end(), Buffer, Buffer + N);
+  return Out;
+}
+
+// The animations of the samples play as ImageMagick composes them: every pixel it shows is the
+// painter's, and where it shows nothing the painter shows what lay under the target. Pixels no
+// frame has reached yet are left out: there ImageMagick shows the screen's background colour,
+// the painter what lay under the target.
+TEST(GifPainter, SamplesPlayAsImageMagickComposesThem) {
+  for (const char* Name : {"chi.gif", "dispose_bgnd.gif", "dispose_prev.gif", "mixed-disposal.gif", "gif_animation.gif",
+                           "missing_background.gif", "different_transparency.gif"}) {
+    SCOPED_TRACE(Name);
+    const std::string Path = std::string(MQ_TESTDATA_DIR) + "/gif/" + Name;
+    TSeams Seams;
+    TPlay P(ReadFile(Path));
+    const int W = P.Gif->GetWidth(), H = P.Gif->GetHeight(), N = P.Gif->Images->Count();
+    const std::vector<uint8_t> Im = Coalesced(Path);
+    ASSERT_EQ(Im.size(), static_cast<size_t>(W) * H * 4 * N) << "ImageMagick's convert must be installed";
+    P.Canvas = Target(W, H);
+    std::vector<std::vector<TColor>> Seen;
+    P.Gif->OnAfterFrame = [&](TObject*) {
+      TBitmap C;
+      C.Assign(P.Gif->Bitmap.get());
+      std::vector<TColor> F(static_cast<size_t>(W) * H);
+      for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X) F[static_cast<size_t>(Y * W + X)] = C.Canvas().GetPixel(X, Y);
+      Seen.push_back(std::move(F));
+    };
+    P.Draw();
+    for (int I = 1; I < N; ++I) Seams.NextWait();
+    ASSERT_TRUE(Seams.PumpUntil([&] { return static_cast<int>(Seen.size()) >= N; }, "every frame"));
+    std::vector<bool> Reached(static_cast<size_t>(W) * H, false);
+    for (int F = 0; F < N; ++F) {
+      const TGIFSubImage* Frame = P.Gif->Images->GetFrame(F);
+      for (int Y = Frame->Top(); Y < std::min(H, Frame->Top() + Frame->Height()); ++Y)
+        for (int X = Frame->Left(); X < std::min(W, Frame->Left() + Frame->Width()); ++X)
+          Reached[static_cast<size_t>(Y * W + X)] = true;
+      int Wrong = 0;
+      for (int I = 0; I < W * H; ++I) {
+        if (!Reached[static_cast<size_t>(I)]) continue;
+        const uint8_t* Px = Im.data() + (static_cast<size_t>(F) * W * H + I) * 4;
+        const TColor Expected = Px[3] == 0 ? Magenta : RGB(Px[0], Px[1], Px[2]);
+        if (Seen[static_cast<size_t>(F)][static_cast<size_t>(I)] != Expected) ++Wrong;
+      }
+      EXPECT_EQ(Wrong, 0) << "frame " << F;
+    }
   }
 }
 
