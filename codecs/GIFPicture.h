@@ -1376,7 +1376,7 @@ class TGIFPicture : public TGraphic {
   int64_t MaxTotalPixels = int64_t{1} << 30;
   // Held while a frame is rendered ahead on a painter's thread and while a painter paints, so
   // that two of them never render one frame (or the image's palette) at once.
-  std::mutex RenderLock;
+  std::recursive_mutex RenderLock;
 
   static const TGraphicClassInfo ClassInfo;
 

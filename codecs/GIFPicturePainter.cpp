@@ -341,7 +341,7 @@ void TGIFPainter::FireEvent(const TNotifyEvent& Event) {
 void TGIFPainter::Prepare(TGIFSubImage& F) {
   if (Image == nullptr) return;
   // Only ahead of time: while another painter renders or a paint runs, the paint renders it.
-  std::unique_lock<std::mutex> L(Image->RenderLock, std::try_to_lock);
+  std::unique_lock<std::recursive_mutex> L(Image->RenderLock, std::try_to_lock);
   if (L.owns_lock()) F.GetBitmap();
 }
 
@@ -429,12 +429,15 @@ void TGIFPainter::Execute() {
         }
         DoSynchronize([this] {
           if (Image == nullptr) return;
-          std::lock_guard<std::mutex> L(Image->RenderLock);
-          if (FrameBuffer)
-            DoPaintFrame();
-          else
-            DoPaint();
-          // Painting into the image's own bitmap changes the image.
+          {
+            std::lock_guard<std::recursive_mutex> L(Image->RenderLock);
+            if (FrameBuffer)
+              DoPaintFrame();
+            else
+              DoPaint();
+          }
+          // Painting into the image's own bitmap changes the image; the handler of the change
+          // may do anything with it, so nothing comes after.
           if (Image->Bitmap && Canvas == &Image->Bitmap->Canvas()) Image->Changed(Image);
         });
         OldDisposal = Disposal;
