@@ -302,8 +302,7 @@ void TGIFPicture::NewBitmap() {
   Bitmap = std::make_unique<TBitmap>();
   Bitmap->OnChange = [this](TObject*) { Changed(this); };
   Bitmap->SetPalette(CopyPalette(GetPalette()));
-  Bitmap->SetHeight(GetHeight());
-  Bitmap->SetWidth(GetWidth());
+  Bitmap->SetSize(GetWidth(), GetHeight());
 }
 
 void TGIFPicture::FreeBitmap() {

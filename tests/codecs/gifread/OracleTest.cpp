@@ -158,8 +158,8 @@ TEST(GifOracle, GifbuildExtensionsReadBack) {
   auto* Text = dynamic_cast<TGIFTextExtension*>(T.Frame(0)->Extensions.GetExtension(0));
   ASSERT_NE(Text, nullptr);
   EXPECT_EQ(Text->Block.BlockSize, 12);
-  EXPECT_EQ(Text->Block.Width, 7);
-  EXPECT_EQ(Text->Block.Height, 9);
+  EXPECT_EQ(static_cast<int>(Text->Block.Width), 7);
+  EXPECT_EQ(static_cast<int>(Text->Block.Height), 9);
   EXPECT_EQ(Text->Block.CellWidth, 7);
   EXPECT_EQ(Text->Block.TextFGColorIndex, 7);
   ASSERT_EQ(Text->Text.Count(), 1);
