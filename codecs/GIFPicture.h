@@ -9,19 +9,27 @@
 // warnings go to TGIFPicture::Warning (severity 1) and the work goes on.
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/Classes.h"
+#include "platform/core/Thread.h"
 #include "platform/graphics/Graphics.h"
 
 namespace mq {
 
 class TGIFPicture;
+class TGIFPainter;
 class TGIFSubImage;
 class TGIFExtension;
 class TGIFGraphicControlExtension;
@@ -56,8 +64,18 @@ inline constexpr const char* sOutOfResources = "Out of system resources";
 inline constexpr const char* sInvalidColorCount = "Invalid number of colors (1 to 256)";
 inline constexpr const char* sInvalidColorBits = "Invalid color reduction bits (1 to 8)";
 inline constexpr const char* sImageTooLarge = "Image dimensions too large";
-// Until the reading half of the codec exists.
-inline constexpr const char* sReadingNotAvailable = "Reading GIF files is not available";
+// Reading: the decoder and the extensions.
+inline constexpr const char* sDecodeTooFewBits = "Decoder bit buffer under-run";
+inline constexpr const char* sDecodeCircular = "Circular decoder table entry";
+inline constexpr const char* sBadExtensionLabel = "Internal error: Extension Instance does not match Extension Label";
+inline constexpr const char* sBadExtensionIntroducer = "Invalid extension introducer";
+inline constexpr const char* sUnknownExtension = "Unknown extension type";
+inline constexpr const char* sBadAppExtBlockSize = "Unsupported Application Extension block size";
+inline constexpr const char* sInvalidData = "Invalid GIF data";
+// Refusals of what a hostile file asks for: a code size past the decoder's tables, more pixels
+// in all frames together than one picture may hold.
+inline constexpr const char* sBadCodeSize = "Invalid LZW minimum code size";
+inline constexpr const char* sFramesTooLarge = "Frames too large in total";
 
 // The codec's error (an invalid-graphic error of the class library).
 MQ_DECLARE_EXCEPTION(GIFException, EInvalidGraphic);
@@ -360,6 +378,20 @@ class TGIFTrailer : public TGIFItem {
 // ---------------------------------------------------------------------------------------------
 // Extensions ("!", a label, data sub-blocks). They belong to the frame whose image descriptor
 // follows them; the batch writes none, which keeps its files GIF87a.
+//
+// An extension class is known to the registries by its class record: how to make one for a
+// frame, and which more particular class the block at hand asks for (the application
+// extensions tell theirs by the identifier that follows the label).
+struct TGIFExtensionClassInfo;
+using TGIFExtensionClass = const TGIFExtensionClassInfo*;
+struct TGIFExtensionClassInfo {
+  const char* ClassName;
+  TGIFExtension* (*Create)(TGIFSubImage* SubImage);
+  // Called with the stream just after the label; gives Self when no other class fits, none when
+  // the block cannot be read. The stream position is the caller's to restore.
+  TGIFExtensionClass (*FindSubExtension)(TGIFExtensionClass Self, TStream& Stream);
+};
+
 class TGIFExtension : public TGIFItem {
  public:
   MQ_CLASSNAME(TGIFExtension)
@@ -370,8 +402,14 @@ class TGIFExtension : public TGIFItem {
   TGIFVersion GetVersion() const override { return gv89a; }
   // "!" and the label.
   void SaveToStream(TStream& Stream) override;
+  // "!" and the label, which must be this class's own.
   void LoadFromStream(TStream& Stream) override;
   virtual uint8_t GetExtensionType() const = 0;
+  // The class for the extension whose label is the next byte of Stream (which stands just after
+  // the "!" and is left there); none for an unknown label or the end of the stream.
+  static TGIFExtensionClass FindExtension(TStream& Stream);
+  // The class-level default: no more particular class.
+  static TGIFExtensionClass FindSubExtension(TGIFExtensionClass Self, TStream& Stream) { return Self; }
 
   TGIFSubImage* SubImage;  // not owned
 };
@@ -379,7 +417,20 @@ class TGIFExtension : public TGIFItem {
 inline constexpr uint8_t bsExtensionIntroducer = 0x21;
 inline constexpr uint8_t bsImageSeparator = 0x2C;
 inline constexpr uint8_t bsTrailer = 0x3B;
+inline constexpr uint8_t bsPlainTextExtension = 0x01;
 inline constexpr uint8_t bsGraphicControlExtension = 0xF9;
+inline constexpr uint8_t bsCommentExtension = 0xFE;
+inline constexpr uint8_t bsApplicationExtension = 0xFF;
+
+// The registries: label -> class (0x01 text, 0xF9 graphic control, 0xFE comment, 0xFF
+// application) and application identifier (8 bytes of name, 3 of authentication code) ->
+// class ("NETSCAPE2.0" and "ANIMEXTS1.0": the loop extension). Both are made on first use; a
+// later registration of a label or identifier wins. Register only before files are read.
+using TGIFApplicationIdentifier = uint8_t[11];
+void RegisterExtension(uint8_t Label, TGIFExtensionClass Class);
+TGIFExtensionClass FindExtensionClass(uint8_t Label);  // none when unknown
+void RegisterAppExtension(const TGIFApplicationIdentifier& Identifier, TGIFExtensionClass Class);
+TGIFExtensionClass FindAppExtensionClass(const TGIFApplicationIdentifier& Identifier);
 
 // Transparency, delay and disposal of a frame. The first one of a frame is its
 // GraphicControlExtension, and its transparent bit mirrors into the frame's Transparent.
@@ -416,6 +467,104 @@ class TGIFGraphicControlExtension : public TGIFExtension {
   };
 #pragma pack(pop)
   TBlock Block;
+  static const TGIFExtensionClassInfo ClassInfo;
+};
+
+// Text drawn over the frame: a text grid and its colours, then the text as sub-blocks.
+class TGIFTextExtension : public TGIFExtension {
+ public:
+  MQ_CLASSNAME(TGIFTextExtension)
+  explicit TGIFTextExtension(TGIFSubImage* ASubImage) : TGIFExtension(ASubImage) {}
+
+  uint8_t GetExtensionType() const override { return bsPlainTextExtension; }
+  void SaveToStream(TStream& Stream) override;
+  void LoadFromStream(TStream& Stream) override;
+
+  TStringList Text;  // one string a sub-block
+#pragma pack(push, 1)
+  struct TBlock {
+    uint8_t BlockSize = 12;
+    uint16_t Left = 0, Top = 0, Width = 0, Height = 0;
+    uint8_t CellWidth = 0, CellHeight = 0, TextFGColorIndex = 0, TextBGColorIndex = 0;
+  };
+#pragma pack(pop)
+  TBlock Block;
+  static const TGIFExtensionClassInfo ClassInfo;
+};
+static_assert(sizeof(TGIFTextExtension::TBlock) == 13);
+
+class TGIFCommentExtension : public TGIFExtension {
+ public:
+  MQ_CLASSNAME(TGIFCommentExtension)
+  explicit TGIFCommentExtension(TGIFSubImage* ASubImage) : TGIFExtension(ASubImage) {}
+
+  uint8_t GetExtensionType() const override { return bsCommentExtension; }
+  void SaveToStream(TStream& Stream) override;
+  void LoadFromStream(TStream& Stream) override;
+
+  TStringList Text;  // one string a sub-block
+  static const TGIFExtensionClassInfo ClassInfo;
+};
+
+// An application's block: its 11-byte identifier, then its data, which the subclasses read and
+// write. The base class has no data of its own.
+class TGIFApplicationExtension : public TGIFExtension {
+ public:
+  MQ_CLASSNAME(TGIFApplicationExtension)
+  explicit TGIFApplicationExtension(TGIFSubImage* ASubImage) : TGIFExtension(ASubImage) {}
+
+  uint8_t GetExtensionType() const override { return bsApplicationExtension; }
+  // "!", the label, 11 and the identifier, then SaveData.
+  void SaveToStream(TStream& Stream) override;
+  // The block size: 10 (the identifier takes the byte after it too) or at least 11 (bytes past
+  // the identifier are skipped); any other raises sBadAppExtBlockSize. Then LoadData.
+  void LoadFromStream(TStream& Stream) override;
+  virtual void SaveData(TStream& Stream);
+  virtual void LoadData(TStream& Stream);
+  // The registered class of the identifier that follows, else the keeper of unknown data.
+  static TGIFExtensionClass FindSubExtension(TGIFExtensionClass Self, TStream& Stream);
+
+  TGIFApplicationIdentifier Identifier = {};
+  static const TGIFExtensionClassInfo ClassInfo;
+};
+
+// One data sub-block kept as read.
+struct TGIFBlock {
+  explicit TGIFBlock(int32_t ASize) : Size(ASize), Data(static_cast<size_t>(ASize), 0) {}
+  void SaveToStream(TStream& Stream) const;  // the size byte and the data
+  void LoadFromStream(TStream& Stream);      // Size bytes (ReadCheck)
+  int32_t Size;
+  std::vector<uint8_t> Data;
+};
+
+// The data of an application this codec does not know: its sub-blocks, written back unchanged.
+class TGIFUnknownAppExtension : public TGIFApplicationExtension {
+ public:
+  MQ_CLASSNAME(TGIFUnknownAppExtension)
+  explicit TGIFUnknownAppExtension(TGIFSubImage* ASubImage) : TGIFApplicationExtension(ASubImage) {}
+  void SaveData(TStream& Stream) override;
+  void LoadData(TStream& Stream) override;
+
+  std::vector<std::unique_ptr<TGIFBlock>> Blocks;
+  static const TGIFExtensionClassInfo ClassInfo;
+};
+
+// The loop count of an animation ("NETSCAPE2.0", also read as "ANIMEXTS1.0"); Loops 0 loops
+// forever.
+class TGIFAppExtNSLoop : public TGIFApplicationExtension {
+ public:
+  MQ_CLASSNAME(TGIFAppExtNSLoop)
+  explicit TGIFAppExtNSLoop(TGIFSubImage* ASubImage);
+  // Always as "NETSCAPE2.0", whichever identifier was read.
+  void SaveToStream(TStream& Stream) override;
+  void SaveData(TStream& Stream) override;
+  // Sub-blocks of an id byte and its value (1: the loops, 2: a buffer size); a sub-block too
+  // short for its id raises sInvalidData. The data ends at a zero block or the stream's end.
+  void LoadData(TStream& Stream) override;
+
+  uint16_t Loops = 0;
+  uint32_t BufferSize = 0;
+  static const TGIFExtensionClassInfo ClassInfo;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -1009,6 +1158,15 @@ class TGIFSubImage : public TGIFItem {
   // Pixels of TransparencyBitmap (read at 8 bits) that are not 0 become a new transparent entry.
   void MakeTransparent(TBitmap& TransparencyBitmap);
 
+  // Frame optimisation. Crop cuts a transparent frame's edges of transparent pixels away (a
+  // frame of nothing else is cleared); Merge makes the pixels that equal Previous's under them
+  // transparent; CanAddColor tells whether the frame's table has room for one more entry.
+  void Crop();
+  void Merge(TGIFSubImage* Previous);
+  bool CanAddColor();
+  // The transparent index, or -1 for an opaque frame.
+  int TransparentIndex() const;
+
   std::unique_ptr<TBitmap> Bitmap;  // the rendering
   std::unique_ptr<TBitmap> Mask;    // 1 bit per pixel, 1 = transparent
   bool NeedMask = true;
@@ -1028,21 +1186,118 @@ class TGIFSubImage : public TGIFItem {
   void ImportBitmap8(TDIBReader& Reader);
   void ImportPackedBitmap(TDIBReader& Reader, int Bits);
   void ImportBitmap24(TDIBReader& Reader);
+  // A colour of the active table without a warning: entry 0 for an index past it.
+  TGIFColor ColorOf(int Index);
   void RenderPlain(TBitmap& Target);
   void RenderDithered(TBitmap& Target);
   void RowProgress(int32_t Row, const char* Message);  // before every 32nd row
 };
 
 // ---------------------------------------------------------------------------------------------
-// The GIF image: header, frames, and how they are reduced, compressed and drawn.
+// The painters' time and their hand-over to the main thread. A painter thread never runs what
+// belongs to the main thread (painting a canvas, the notify events, the image's change
+// notification and warnings): it queues those calls through the dispatcher, and every wait of
+// the main thread for a painter keeps running the queue, so that no stop or destruction waits
+// for a call that only it could run. Both seams are process-wide; tests put a fake clock in.
+
+inline constexpr uint32_t GIFInfinite = 0xFFFFFFFF;
+
+// An auto-reset event: it cuts a painter's wait short (a speed change, a stop).
+class TGIFEvent {
+ public:
+  void Set();
+  // Wakes a waiter without setting the event, so that it looks at its deadline again (a clock
+  // whose time moved).
+  void Wake();
+  // Waits until the event is set (true, and the event is reset) or TimeUp() holds (false).
+  // TimeUp is asked again at every Wake and after at most Poll of real time; with Poll 0 only
+  // Wake and Set wake the waiter.
+  bool WaitUntil(const std::function<bool()>& TimeUp, std::chrono::milliseconds Poll);
+  // The same against real time: Milliseconds, or GIFInfinite for no limit.
+  bool WaitFor(uint32_t Milliseconds);
+
+ private:
+  std::mutex M_;
+  std::condition_variable CV_;
+  bool Set_ = false;
+};
+
+class TGIFClock {
+ public:
+  virtual ~TGIFClock() = default;
+  // Milliseconds since some moment, wrapping at 2^32 (the multimedia timer).
+  virtual uint32_t Now() = 0;
+  // A threaded painter's wait: true when Event was set before Milliseconds (GIFInfinite: no
+  // limit) had passed.
+  virtual bool Wait(TGIFEvent& Event, uint32_t Milliseconds) = 0;
+  // A painter that runs in its caller's thread sleeps in slices of at most 100 ms.
+  virtual void Sleep(uint32_t Milliseconds) = 0;
+};
+
+// Runs calls of the painter threads on the main thread.
+class TGIFDispatcher {
+ public:
+  virtual ~TGIFDispatcher() = default;
+  // Any thread: Call is to run on the main thread (never in place, never on another thread).
+  virtual void Queue(std::function<void()> Call) = 0;
+  // Main thread: runs the calls queued so far (and those they queue), one at a time, in order.
+  // Every wait for a painter calls it, as should the program's event loop.
+  virtual void RunQueued() = 0;
+  // Main thread, inside a wait for a painter: returns once a call is queued, or after at most
+  // Milliseconds.
+  virtual void WaitQueued(uint32_t Milliseconds) = 0;
+};
+
+// The default dispatcher: calls wait in a queue until the main thread runs it. A program with an
+// event loop derives from it and overrides Notify, which Queue calls after every call it queued,
+// to have its loop call RunQueued soon.
+class TGIFCallQueue : public TGIFDispatcher {
+ public:
+  void Queue(std::function<void()> Call) override;
+  void RunQueued() override;
+  void WaitQueued(uint32_t Milliseconds) override;
+  bool Empty();
+
+ protected:
+  virtual void Notify() {}
+
+ private:
+  std::mutex M_;
+  std::condition_variable CV_;
+  std::deque<std::function<void()>> Calls_;
+};
+
+// The installed seams (none given: the system clock and a TGIFCallQueue of the module). An
+// installed object must outlive every painter; install before the first painter starts, and
+// restore the default (nullptr) only when no painter runs.
+void SetGIFClock(TGIFClock* Clock);
+TGIFClock& GIFClock();
+void SetGIFDispatcher(TGIFDispatcher* Dispatcher);
+TGIFDispatcher& GIFDispatcher();
+// True on a painter's own thread.
+bool InPainterThread();
+
+// TGIFPicture::Optimize's options.
+using TGIFOptimizeOptions = uint8_t;
+inline constexpr TGIFOptimizeOptions ooCrop = 0x01;          // cut frames to their opaque pixels
+inline constexpr TGIFOptimizeOptions ooMerge = 0x02;         // pixels equal to the frame below become transparent
+inline constexpr TGIFOptimizeOptions ooCleanup = 0x04;       // drop what no painter needs
+inline constexpr TGIFOptimizeOptions ooColorMap = 0x08;      // sort the tables by use
+inline constexpr TGIFOptimizeOptions ooReduceColors = 0x10;  // check the reduction
+
+// ---------------------------------------------------------------------------------------------
+// The GIF image: header, frames, and how they are reduced, compressed, drawn and animated.
 class TGIFPicture : public TGraphic {
  public:
   MQ_CLASSNAME(TGIFPicture)
   TGIFPicture();
+  // Stops every painter and waits for it.
   ~TGIFPicture() override;
 
   void Assign(const TPersistent* Source) override;
-  // Until the animation painter exists, the first frame (as one frame is always drawn).
+  // One frame, or no drAnimate: the first frame. Else the cached bitmap when it exists; else a
+  // painter is started on the cached bitmap (or, with drDirect, on ACanvas) and, once it has
+  // painted the first frame, the bitmap is drawn into Rect. Call it on the main thread.
   void Draw(TCanvas& ACanvas, const TRect& Rect) const override;
   bool Equals(const TGIFPicture* Other) const { return Other == this; }
   bool GetEmpty() const override { return Images->Count() == 0; }
@@ -1052,11 +1307,14 @@ class TGIFPicture : public TGraphic {
   void SetHeight(int32_t Value) override;
   HPALETTE GetPalette() const override;
   void SetPalette(HPALETTE Value) override;
+  // Header, frames, trailer. A failure leaves the frames read so far and the stream where the
+  // load began.
   void LoadFromStream(TStream& Stream) override;
   // A GIF87a or GIF89a file; an image without frames raises sBadVersion and writes nothing.
   void SaveToStream(TStream& Stream) const override;
   void LoadFromClipboardFormat(uint16_t AFormat, THandle AData, HPALETTE APalette) override;
   void SaveToClipboardFormat(uint16_t& AFormat, THandle& AData, HPALETTE& APalette) const override;
+  // Given on a painter's thread, the warning reaches OnWarning on the main thread.
   virtual void Warning(TObject* Sender, uint8_t Severity, const std::string& Message);
 
   void Clear();
@@ -1065,7 +1323,9 @@ class TGIFPicture : public TGraphic {
   int Add(TPersistent* Source);
   TBitmap* GetBitmap();
   void NewBitmap();
+  // Stops the draw painter and frees the cached bitmap.
   void FreeBitmap();
+  // Clamped to 0..1000; a change reaches the draw painter.
   void SetAnimationSpeed(int32_t Value);
   TColor GetBackgroundColor() { return Header->GetBackgroundColor(); }
   TGIFGlobalColorMap& GetColorMap() { return Header->ColorMap; }
@@ -1073,6 +1333,20 @@ class TGIFPicture : public TGraphic {
   int GetColorResolution() const;
   int GetBitsPerPixel() const;
   bool DoDither() const;
+  // Crops, merges and cleans up the frames and tables (offered; the program never runs it).
+  void Optimize(TGIFOptimizeOptions Options, TGIFColorReduction Reduction, TGIFDitherMode ADitherMode,
+                int32_t AReductionBits);
+
+  // Painters. Paint makes a painter for ACanvas's Rect and registers it; a threaded one is
+  // returned not yet started (TGIFPainter::Start), one without drThreaded plays the whole
+  // animation before Paint returns none. PainterRef holds the painter while it lives.
+  TGIFPainter* Paint(TCanvas& ACanvas, const TRect& Rect, TGIFDrawOptions Options, TGIFPainter*& PainterRef);
+  // The cached bitmap stretched into Rect (tiled with drTile).
+  void PaintBitmap(TCanvas& ACanvas, const TRect& Rect, TBitmap* ABitmap);
+  // Stops the draw painter and waits for it, then frees the cached bitmap.
+  void StopDraw();
+  // Stops every painter and waits for the threaded ones, then frees the cached bitmap.
+  void StopAllPainters();
   using TGraphic::Progress;
 
   bool Drawing = false;
@@ -1080,6 +1354,12 @@ class TGIFPicture : public TGraphic {
   std::unique_ptr<TGIFPictureList> Images;
   std::unique_ptr<TGIFHeader> Header;
   mutable HPALETTE GlobalPalette = nullptr;  // owned
+  // The running painters, and the lock that guards them and DrawPainter. It is recursive: Draw
+  // holds it while it runs the calls its painter queues, and those may take it again.
+  struct TPainterList {
+    TCriticalSection Lock;
+    std::vector<std::shared_ptr<TGIFPainter>> Items;
+  } Painters;
   TGIFDrawOptions DrawOptions = GIFDefaultDrawOptions;
   TGIFColorReduction ColorReduction = crNetscape;
   int32_t ReductionBits = 8;
@@ -1087,12 +1367,25 @@ class TGIFPicture : public TGraphic {
   TGIFEncoderKind Compression = ekLZW;
   TGIFWarning OnWarning;
   std::unique_ptr<TBitmap> Bitmap;  // cached rendering
-  uint8_t ThreadPriority = 3;
+  TGIFPainter* DrawPainter = nullptr;  // the painter of Draw, not owned
+  uint8_t ThreadPriority = 3;  // kept and copied; threads here run at the process's priority
   int32_t AnimationSpeed = 100;  // percent, 0..1000
   TColor DrawBackgroundColor = clNone;
   TNotifyEvent OnAnimationStart, OnBeforeFrame, OnAfterFrame, OnLoopRestart, OnAnimationEnd;
+  // The most pixels that all frames read from one file may hold together (one byte each).
+  int64_t MaxTotalPixels = int64_t{1} << 30;
+  // Held while a frame is rendered ahead on a painter's thread and while a painter paints, so
+  // that two of them never render one frame (or the image's palette) at once.
+  std::recursive_mutex RenderLock;
 
   static const TGraphicClassInfo ClassInfo;
+
+  // Runs Call with this image on the main thread: at once there, queued from a painter's thread
+  // (dropped when the image is gone by then).
+  void OnMainThread(std::function<void(TGIFPicture&)> Call);
+  // The reaping of a painter whose thread has ended (its end handler): off the lists, its
+  // PainterRef cleared, its thread joined.
+  void PainterEnded(const std::shared_ptr<TGIFPainter>& Painter);
 
  protected:
   void AssignTo(TPersistent* Dest) const override;
@@ -1100,8 +1393,88 @@ class TGIFPicture : public TGraphic {
  private:
   void AssignPicture(const TGIFPicture& Source);
   void SetScreenSide(bool Horizontal, int32_t Value);
+  // Stops the draw painter and waits for it (StopDraw without freeing the bitmap).
+  void StopDrawPainter();
+  // Runs the dispatcher's calls until Done holds (the waits for painters).
+  void WaitForPainters(const std::function<bool()>& Done);
+  std::shared_ptr<std::atomic<TGIFPicture*>> Alive_;
 };
 
+// Plays the frames of an image on a canvas: it waits each frame's delay scaled by the speed,
+// keeps the loop count and the disposal methods, and fires the notify events (Sender: the
+// painter). A threaded painter runs on a thread of its own, which renders the frames and times
+// them; it paints and fires its events through the dispatcher on the main thread and waits for
+// each such call. Made by TGIFPicture::Paint; reaped by the image once its thread has ended.
+class TGIFPainter : public TObject, public std::enable_shared_from_this<TGIFPainter> {
+ public:
+  MQ_CLASSNAME(TGIFPainter)
+  TGIFPainter(TGIFPicture* AImage, TCanvas* ACanvas, const TRect& ARect, TGIFDrawOptions AOptions,
+              TGIFPainter** APainterRef);
+  ~TGIFPainter() override;
+  TGIFPainter(const TGIFPainter&) = delete;
+  TGIFPainter& operator=(const TGIFPainter&) = delete;
+
+  // Starts the thread of a threaded painter.
+  void Start();
+  // Ends the painter at its next step: sets the terminated flag and wakes its wait.
+  void Stop();
+  void SetAnimationSpeed(int32_t Value);
+  bool Terminated() const { return Terminated_; }
+  bool Threaded() const { return (DrawOptions & drThreaded) != 0; }
+  // Execute has returned: the thread touches the painter no more.
+  bool Ended() const { return Ended_; }
+  bool Painted() const { return Painted_; }
+  int32_t ActiveImage() const { return ActiveImage_; }
+  // Set from an event handler: the frame shown next.
+  void SetActiveImage(int32_t Value) { ActiveImage_ = Value; }
+  int32_t GetAnimationSpeed() const { return AnimationSpeed_; }
+  // Threads of painters now alive in the process (started and not yet joined).
+  static int RunningThreads();
+
+  // The loop of the animation (the thread's body, or run in Paint's caller).
+  void Execute();
+
+  TGIFPicture* Image;  // not owned; cleared when the image goes first
+  TCanvas* Canvas;     // not owned
+  const TRect Rect;
+  const TGIFDrawOptions DrawOptions;
+  uint8_t Disposal = 1;
+  uint8_t OldDisposal = 1;
+  std::unique_ptr<TBitmap> FrameBuffer, PreviousBuffer, BackgroundBuffer;
+  TGIFPainter** PainterRef;
+  TNotifyEvent OnAnimationStart, OnBeforeFrame, OnAfterFrame, OnLoopRestart, OnAnimationEnd;
+  // The message of an exception that ended the loop; empty normally.
+  std::string Failure;
+
+ private:
+  friend class TGIFPicture;
+  void FireEvent(const TNotifyEvent& Event);
+  // Runs Method on the main thread (a threaded painter) or at once; nothing once terminated.
+  void DoSynchronize(const std::function<void()>& Method);
+  void DoPaint();
+  void DoPaintFrame();
+  void RestoreBackground(TGIFSubImage& Frame, TCanvas& Buffer);
+  // Renders a frame's bitmap ahead of its paint (on the painter's thread).
+  void Prepare(TGIFSubImage& Frame);
+  bool WaitDelay(uint32_t Delay);
+  void Join();
+  TGIFSubImage* Frame(int32_t Index) const;
+
+  TGIFClock& Clock_;
+  TGIFDispatcher& Dispatcher_;
+  std::atomic<int32_t> AnimationSpeed_;
+  std::atomic<int32_t> ActiveImage_{-1};
+  std::atomic<bool> Terminated_{false}, Restart_{false}, Painted_{false}, Ended_{false};
+  bool HasEvent_ = false;
+  TColor BackgroundColor_ = clWhite;
+  TGIFEvent Event_;
+  // A queued call's course, so that a stopped painter need not wait for a call that has not run.
+  std::mutex CallM_;
+  std::condition_variable CallCV_;
+  std::thread Thread_;
+  bool Started_ = false;  // on the main thread only, as Reaped_
+  bool Reaped_ = false;
+};
 // Clipboard format "GIF Image" (the program never copies or pastes).
 extern const uint16_t CF_GIF;
 

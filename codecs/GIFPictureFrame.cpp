@@ -50,7 +50,9 @@ void TGIFSubImage::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_
     FreeMask();
     NewImage();
   }
-  if (Image == nullptr) return;
+  // A frame without area occupies no screen: one being cleared (a failed load among them) keeps
+  // its old place for a moment and must not grow the screen to it.
+  if (Image == nullptr || AWidth == 0 || AHeight == 0) return;
   bool Warned = false;
   if (Image->GetWidth() < ALeft + AWidth) {
     if (Image->GetWidth() > 0) {
@@ -285,7 +287,8 @@ void TGIFSubImage::AssignFromBitmap(const TBitmap& Source) {
 }
 
 void TGIFSubImage::RowProgress(int32_t Row, const char* Message) {
-  if (Row % 32 == 0 && Image != nullptr)
+  // A painter renders on its own thread, where no handler of the program may run.
+  if (Row % 32 == 0 && Image != nullptr && !InPainterThread())
     Image->Progress(this, TProgressStage::psRunning, static_cast<uint8_t>(MulDiv(Row, 100, Height())), false, TRect{},
                     Message);
 }
@@ -445,7 +448,12 @@ TBitmap* TGIFSubImage::GetBitmap() {
   }
   const bool Modified = Image != nullptr && Image->PaletteModified;
   Report.End(Modified);
-  if (Modified) Image->Changed(this);
+  if (Modified) {
+    if (InPainterThread())
+      Image->OnMainThread([](TGIFPicture& I) { I.Changed(&I); });
+    else
+      Image->Changed(this);
+  }
   return Bitmap.get();
 }
 
@@ -549,8 +557,9 @@ void TGIFSubImage::RenderDithered(TBitmap& Target) {
 // Drawing.
 
 TRect TGIFSubImage::ScaleRect(const TRect& R) const {
-  const int32_t SW = Image != nullptr ? Image->GetWidth() : Width();
-  const int32_t SH = Image != nullptr ? Image->GetHeight() : Height();
+  // A screen side of 0 (a careless file) scales as the smallest screen that holds the frame.
+  const int32_t SW = Image != nullptr && Image->GetWidth() > 0 ? Image->GetWidth() : std::max(1, Left() + Width());
+  const int32_t SH = Image != nullptr && Image->GetHeight() > 0 ? Image->GetHeight() : std::max(1, Top() + Height());
   return TRect{R.Left + MulDiv(Left(), R.Width(), SW), R.Top + MulDiv(Top(), R.Height(), SH),
                R.Left + MulDiv(Left() + Width(), R.Width(), SW), R.Top + MulDiv(Top() + Height(), R.Height(), SH)};
 }
@@ -604,6 +613,108 @@ void TGIFSubImage::StretchDraw(TCanvas& ACanvas, const TRect& Rect, bool DoTile,
   for (int64_t X = int64_t{Rect.Left} + Left(); X < Rect.Right; X += SW)
     for (int64_t Y = int64_t{Rect.Top} + Top(); Y < Rect.Bottom; Y += SH)
       Paint(Bounds(static_cast<int32_t>(X), static_cast<int32_t>(Y), Width(), Height()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frame optimisation.
+
+int TGIFSubImage::TransparentIndex() const {
+  return Transparent && GraphicControlExtension != nullptr ? GraphicControlExtension->GetTransparentColorIndex() : -1;
+}
+
+TGIFColor TGIFSubImage::ColorOf(int Index) {
+  const TGIFColorMap& Map = ActiveColorMap();
+  if (Index >= 0 && Index < Map.Count) return Map.Data[Index];
+  return Map.Count > 0 ? Map.Data[0] : TGIFColor{};
+}
+
+bool TGIFSubImage::CanAddColor() {
+  if (ColorMap.Count > 0) return ColorMap.Count < 256;
+  return Image == nullptr || Image->Header->ColorMap.Count < 256;
+}
+
+void TGIFSubImage::Crop() {
+  const int T = TransparentIndex();
+  if (Empty() || T < 0) return;
+  const int32_t W = Width(), H = Height();
+  int32_t L = W, R = 0, Tp = H, B = 0;
+  for (int32_t Y = 0; Y < H; ++Y) {
+    const uint8_t* Row = Data.data() + int64_t{Y} * W;
+    for (int32_t X = 0; X < W; ++X)
+      if (Row[X] != T) {
+        L = std::min(L, X);
+        R = std::max(R, X + 1);
+        Tp = std::min(Tp, Y);
+        B = std::max(B, Y + 1);
+      }
+  }
+  if (L >= R) {
+    Clear();
+    return;
+  }
+  std::vector<uint8_t> Cut(static_cast<size_t>(int64_t{R - L} * (B - Tp)));
+  for (int32_t Y = Tp; Y < B; ++Y)
+    std::memcpy(Cut.data() + int64_t{Y - Tp} * (R - L), Data.data() + int64_t{Y} * W + L, static_cast<size_t>(R - L));
+  Descriptor.Left = static_cast<uint16_t>(Descriptor.Left + L);
+  Descriptor.Top = static_cast<uint16_t>(Descriptor.Top + Tp);
+  Descriptor.Width = static_cast<uint16_t>(R - L);
+  Descriptor.Height = static_cast<uint16_t>(B - Tp);
+  Data = std::move(Cut);
+  FreeBitmap();
+  FreeMask();
+}
+
+void TGIFSubImage::Merge(TGIFSubImage* Previous) {
+  if (Previous == nullptr || Previous == this || Empty() || Previous->Empty()) return;
+  if (const TGIFGraphicControlExtension* G = Previous->GraphicControlExtension)
+    if (G->GetDisposal() == 2 || G->GetDisposal() == 3) return;
+  const TRect A = BoundsRect(), P = Previous->BoundsRect();
+  const int32_t L = std::max(A.Left, P.Left), R = std::min(A.Right, P.Right);
+  const int32_t Tp = std::max(A.Top, P.Top), B = std::min(A.Bottom, P.Bottom);
+  if (L >= R || Tp >= B) return;
+
+  int T = TransparentIndex();
+  const int PT = Previous->TransparentIndex();
+  bool NewIndex = false;
+  // A new transparent entry, taken when the first pixel needs one: black added to the frame's
+  // table, or to the global one unless another frame on it already has a transparent entry.
+  auto TakeIndex = [&]() -> int {
+    if (!CanAddColor()) return -1;
+    if (ColorMap.Count > 0) return ColorMap.Add(clBlack);
+    if (Image == nullptr) return -1;
+    for (int I = 0; I < Image->Images->Count(); ++I) {
+      TGIFSubImage* F = Image->Images->GetFrame(I);
+      if (F != this && F->ColorMap.Count == 0 && F->TransparentIndex() >= 0) return F->TransparentIndex();
+    }
+    return Image->Header->ColorMap.Add(clBlack);
+  };
+  const bool SameTable = &ActiveColorMap() == &Previous->ActiveColorMap();
+  for (int32_t Y = Tp; Y < B; ++Y) {
+    uint8_t* Own = Data.data() + int64_t{Y - Top()} * Width() + (L - Left());
+    const uint8_t* Under = Previous->Data.data() + int64_t{Y - Previous->Top()} * Previous->Width() + (L - Previous->Left());
+    for (int32_t X = 0; X < R - L; ++X) {
+      const uint8_t C = Own[X], U = Under[X];
+      if (C == T || U == PT) continue;
+      if (!(SameTable && C == U) && !(ColorOf(C) == Previous->ColorOf(U))) continue;
+      if (T < 0) {
+        T = TakeIndex();
+        if (T < 0) return;
+        NewIndex = true;
+      }
+      Own[X] = static_cast<uint8_t>(T);
+    }
+  }
+  if (NewIndex) {
+    TGIFGraphicControlExtension* G = GraphicControlExtension;
+    if (G == nullptr) {
+      G = new TGIFGraphicControlExtension(this);
+      Extensions.Add(G);
+    }
+    G->SetTransparent(true);
+    G->SetTransparentColorIndex(T);
+  }
+  FreeBitmap();
+  FreeMask();
 }
 
 }  // namespace mq

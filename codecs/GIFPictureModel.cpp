@@ -14,8 +14,9 @@ const uint16_t CF_GIF = 0xC0A1;
 // ---------------------------------------------------------------------------------------------
 // Progress.
 
+// Nothing is reported from a painter's thread, where no handler of the program may run.
 TGIFProgressReport::TGIFProgressReport(TGIFPicture* AImage, TObject* ASender, const char* AMessage)
-    : Image_(AImage), Sender_(ASender), Message_(AMessage) {
+    : Image_(InPainterThread() ? nullptr : AImage), Sender_(ASender), Message_(AMessage) {
   if (Image_ != nullptr) Image_->Progress(Sender_, TProgressStage::psStarting, 0, false, TRect{}, Message_);
 }
 
@@ -43,11 +44,19 @@ void TGIFProgressReport::End(bool RedrawNow) {
 // Life cycle.
 
 TGIFPicture::TGIFPicture()
-    : Images(std::make_unique<TGIFPictureList>(this)), Header(std::make_unique<TGIFHeader>(this)) {
+    : Images(std::make_unique<TGIFPictureList>(this)),
+      Header(std::make_unique<TGIFHeader>(this)),
+      Alive_(std::make_shared<std::atomic<TGIFPicture*>>(this)) {
   NewImage();
 }
 
 TGIFPicture::~TGIFPicture() {
+  StopAllPainters();
+  // What is left runs in a caller up the stack (a painter without its own thread).
+  Painters.Lock.Enter();
+  for (auto It = Painters.Items.rbegin(); It != Painters.Items.rend(); ++It) (*It)->Image = nullptr;
+  Painters.Lock.Leave();
+  *Alive_ = nullptr;  // calls still queued for this image are dropped
   Clear();
   Images.reset();
   Header.reset();
@@ -55,7 +64,7 @@ TGIFPicture::~TGIFPicture() {
 }
 
 void TGIFPicture::Clear() {
-  FreeBitmap();
+  StopAllPainters();
   Images->Clear();
   Header->ColorMap.Clear();
   Header->Descriptor.Width = 0;
@@ -65,10 +74,17 @@ void TGIFPicture::Clear() {
 }
 
 void TGIFPicture::Warning(TObject* Sender, uint8_t Severity, const std::string& Message) {
+  if (InPainterThread()) {
+    // The sender may be gone by the time the main thread runs the call: the image stands in.
+    OnMainThread([Severity, Message](TGIFPicture& I) { I.Warning(&I, Severity, Message); });
+    return;
+  }
   if (OnWarning) OnWarning(Sender, Severity, Message);
 }
 
 int TGIFPicture::Add(TPersistent* Source) {
+  // A painter plays the frame list: none may run while it changes.
+  StopAllPainters();
   TGIFSubImage* Frame = dynamic_cast<TGIFSubImage*>(Source);
   if (Frame != nullptr && Frame->Image != this) {
     // A frame of another image moves here: left in both lists, it would be freed twice.
@@ -133,11 +149,6 @@ int TGIFPicture::GetBitsPerPixel() const {
 
 bool TGIFPicture::DoDither() const {
   return (DrawOptions & drDither) != 0 && ((DrawOptions & drAutoDither) == 0 || IsPalettedDisplay);
-}
-
-void TGIFPicture::SetAnimationSpeed(int32_t Value) {
-  // The painters that take a changed speed come with the viewer.
-  AnimationSpeed = std::clamp(Value, 0, 1000);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -291,11 +302,13 @@ void TGIFPicture::NewBitmap() {
   Bitmap = std::make_unique<TBitmap>();
   Bitmap->OnChange = [this](TObject*) { Changed(this); };
   Bitmap->SetPalette(CopyPalette(GetPalette()));
-  Bitmap->SetHeight(GetHeight());
-  Bitmap->SetWidth(GetWidth());
+  Bitmap->SetSize(GetWidth(), GetHeight());
 }
 
-void TGIFPicture::FreeBitmap() { Bitmap.reset(); }
+void TGIFPicture::FreeBitmap() {
+  StopDrawPainter();
+  Bitmap.reset();
+}
 
 TBitmap* TGIFPicture::GetBitmap() {
   if (GetEmpty()) return nullptr;
@@ -313,15 +326,111 @@ TBitmap* TGIFPicture::GetBitmap() {
   return Bitmap.get();
 }
 
-void TGIFPicture::Draw(TCanvas& ACanvas, const TRect& Rect) const {
-  auto& Self = const_cast<TGIFPicture&>(*this);
-  if (Drawing || GetEmpty()) return;
-  Self.Drawing = true;
-  struct TReset {
-    bool& Flag;
-    ~TReset() { Flag = false; }
-  } Reset{Self.Drawing};
-  Images->GetFrame(0)->Draw(ACanvas, Rect, (DrawOptions & drTile) != 0, (DrawOptions & drTransparent) != 0);
+// ---------------------------------------------------------------------------------------------
+// Frame optimisation.
+
+namespace {
+uint8_t DisposalOf(const TGIFSubImage* F) {
+  return F->GraphicControlExtension != nullptr ? F->GraphicControlExtension->GetDisposal() : 0;
+}
+
+bool Inside(const TRect& A, const TRect& B) {
+  return A.Left >= B.Left && A.Top >= B.Top && A.Right <= B.Right && A.Bottom <= B.Bottom;
+}
+}  // namespace
+
+void TGIFPicture::Optimize(TGIFOptimizeOptions Options, TGIFColorReduction Reduction, TGIFDitherMode ADitherMode,
+                           int32_t AReductionBits) {
+  if (GetEmpty()) return;
+  StopAllPainters();
+  Painters.Lock.Enter();
+  struct TUnlock {
+    TCriticalSection& C;
+    ~TUnlock() { C.Leave(); }
+  } Unlock{Painters.Lock};
+  TGIFProgressReport Report(this, this, "Optimizing...");
+  const int32_t Steps = 6 * Images->Count();
+  int32_t Step = 0;
+  auto Advance = [&] { Report.Running(MulDiv(++Step, 100, Steps)); };
+
+  if (Options & ooColorMap) {
+    if (Header->ColorMap.Count > 0) Header->ColorMap.Optimize();
+    for (int I = 0; I < Images->Count(); ++I) {
+      TGIFSubImage* F = Images->GetFrame(I);
+      if (F->ColorMap.Count > 0) F->ColorMap.Optimize();
+      Advance();
+    }
+  }
+
+  if (Options & ooCleanup) {
+    // A transparent index that no pixel uses makes nothing transparent.
+    for (int I = 0; I < Images->Count(); ++I) {
+      TGIFSubImage* F = Images->GetFrame(I);
+      const int T = F->TransparentIndex();
+      if (T >= 0 && std::find(F->Data.begin(), F->Data.end(), static_cast<uint8_t>(T)) == F->Data.end())
+        F->GraphicControlExtension->SetTransparent(false);
+      Advance();
+    }
+    // A frame that the next, opaque frame covers whole needs nothing restored under it.
+    for (int I = 0; I + 1 < Images->Count(); ++I) {
+      TGIFSubImage* F = Images->GetFrame(I);
+      const TGIFSubImage* Next = Images->GetFrame(I + 1);
+      const uint8_t D = DisposalOf(F);
+      if ((D == 2 || D == 3) && !Next->Transparent && Inside(F->BoundsRect(), Next->BoundsRect()))
+        F->GraphicControlExtension->SetDisposal(0);
+    }
+  }
+
+  if (Options & ooMerge) {
+    for (int I = Images->Count() - 1; I >= 1; --I) {
+      int P = I - 1;
+      while (P > 0 && DisposalOf(Images->GetFrame(P)) == 3) --P;
+      Images->GetFrame(I)->Merge(Images->GetFrame(P));
+      Advance();
+    }
+  }
+
+  if (Options & ooCrop) {
+    for (int I = Images->Count() - 1; I >= 0; --I) {
+      TGIFSubImage* F = Images->GetFrame(I);
+      if (F->Empty() || !F->Transparent) continue;
+      const int Delay = F->GraphicControlExtension != nullptr ? F->GraphicControlExtension->GetDelay() : 0;
+      F->Crop();
+      if (F->Empty()) {
+        if (I > 0) {
+          TGIFSubImage* Before = Images->GetFrame(I - 1);
+          if (Before->Transparent && Before->GraphicControlExtension != nullptr) {
+            TGIFGraphicControlExtension* G = Before->GraphicControlExtension;
+            G->SetDelay(static_cast<uint16_t>(std::min(65535, G->GetDelay() + Delay)));
+          }
+        }
+        Images->Delete(I);
+      }
+      Advance();
+    }
+  }
+
+  if (Options & ooCleanup) {
+    const int Count = Images->Count();
+    for (int I = Count - 1; I >= 0; --I) {
+      TGIFSubImage* F = Images->GetFrame(I);
+      for (int E = F->Extensions.Count() - 1; E >= 0; --E) {
+        TGIFExtension* X = F->Extensions.GetExtension(E);
+        bool Drop = dynamic_cast<TGIFCommentExtension*>(X) != nullptr || dynamic_cast<TGIFTextExtension*>(X) != nullptr ||
+                    dynamic_cast<TGIFUnknownAppExtension*>(X) != nullptr;
+        if (dynamic_cast<TGIFAppExtNSLoop*>(X) != nullptr) Drop = !(I == 0 && Count > 1);
+        if (auto* G = dynamic_cast<TGIFGraphicControlExtension*>(X))
+          Drop = !G->GetTransparent() && !G->GetUserInput() &&
+                 (Count == 1 || (G->GetDelay() == 0 && G->GetDisposal() <= 1));
+        if (Drop) F->Extensions.Delete(E);
+      }
+      if (F->Empty() && F->Extensions.Count() == 0) Images->Delete(I);
+      Advance();
+    }
+  }
+
+  if ((Options & ooReduceColors) && Reduction == crPalette) GIFError(sInvalidReduction);
+  Report.End(true);
 }
 
 // ---------------------------------------------------------------------------------------------

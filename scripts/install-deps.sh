@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n libxcb1-dev
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libgif-dev libtiff-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  imagemagick netpbm libtiff-tools libjpeg-turbo-progs graphicsmagick pngcheck time
+  imagemagick netpbm libtiff-tools libjpeg-turbo-progs graphicsmagick pngcheck giflib-tools time
   fonts-ipafont-gothic xvfb xauth
 )
 missing=()

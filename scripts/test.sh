@@ -36,10 +36,11 @@ if [ "${MQ_SKIP_SANITIZE:-0}" != 1 ]; then
     ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$jobs"
 fi
 
-# The batch and its loads ahead under ThreadSanitizer, built with clang (see docs/decisions.md).
+# The batch and its loads ahead, and the GIF animation painter, under ThreadSanitizer, built with
+# clang (see docs/decisions.md).
 if [ "${MQ_SKIP_TSAN:-0}" != 1 ]; then
   CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMQ_TSAN=ON -DMQ_BENCH=OFF >/dev/null
-  cmake --build "$root/build-tsan" --parallel "$jobs" --target test_app_batch thumbnail-batch
-  TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$root/build-tsan" --output-on-failure -R '^test_app_batch$'
+  cmake --build "$root/build-tsan" --parallel "$jobs" --target test_app_batch thumbnail-batch test_codecs_gifpaint
+  TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$root/build-tsan" --output-on-failure -R '^(test_app_batch|test_codecs_gifpaint)$'
 fi
