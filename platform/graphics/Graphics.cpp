@@ -261,7 +261,8 @@ void TBitmap::Reshape(int32_t W, int32_t H, TPixelFormat F, bool KeepPixels) {
     const int64_t OldRow = RowSize();
     const int64_t CopyRows = std::min(Height_, H);
     const int64_t CopyBytes = std::min<int64_t>(DibRowSize(Bits, std::min(Width_, W)), std::min(OldRow, NewRow));
-    for (int64_t Y = 0; Y < CopyRows; ++Y)
+    // A side of 0 on either shape leaves no bytes to keep (and no block to copy from).
+    for (int64_t Y = 0; CopyBytes > 0 && Y < CopyRows; ++Y)
       std::memcpy(NewBits.data() + (H - 1 - Y) * NewRow, Bits_.data() + (Height_ - 1 - Y) * OldRow,
                   static_cast<size_t>(CopyBytes));
   }

@@ -125,6 +125,12 @@ TEST(Bitmap, ResizingKeepsTheTopLeftPixels) {
   EXPECT_EQ(PixelOf(B, 0, 0), (std::vector<int>{0, 0, 255}));
   EXPECT_EQ(PixelOf(B, 4, 1), (std::vector<int>{0, 0, 0}));
   EXPECT_THROW(B.ScanLine(2), EInvalidGraphicOperation);
+  // Growing one side at a time from nothing keeps nothing (a side of 0 holds no pixels).
+  TBitmap G;
+  G.SetPixelFormat(TPixelFormat::pf24bit);
+  G.SetHeight(4);
+  G.SetWidth(3);
+  EXPECT_EQ(PixelOf(G, 2, 3), (std::vector<int>{0, 0, 0}));
 }
 
 TEST(MaskChannel, ScalesTheFullMaskTo255) {
