@@ -2,7 +2,9 @@
 
 #include <exception>
 
+#include "app/WGifView.h"
 #include "app/WVistrane2.h"
+#include "picture/PxDIB.h"
 #include "picture/ULoadGraphic.h"
 #include "support/UApplicationCommon.h"
 #include "support/UFileSystem.h"
@@ -52,8 +54,24 @@ void ShowVistraneGraphic(const TGraphic* Graphic) {
   RunViewer([&](TfrmSimple& Viewer) { Viewer.SetViewerPicture(Graphic, ""); });
 }
 
-// The animation viewer is not built yet: until it is, a GIF opens in the picture viewer, which
-// shows its first frame.
-void ShowGifAnimation(const std::string& FileName) { ShowVistrane(FileName); }
+// The GIF class reads the file whatever its extension, as the file was found to be a GIF by its
+// content. A GIF of fewer than two frames has nothing to play: the picture viewer shows it.
+void ShowGifAnimation(const std::string& FileName) {
+  try {
+    TfrmGifAnimation Form;
+    Form.SetGifFileName(FileName);
+    if (Form.GetGifFrameCount() < 2) {
+      TPxDIB DIB;
+      // A picture container never counts as empty: without a first frame the viewer is given
+      // no picture, which it reports.
+      const bool HasFrame = Form.CopyFirstGifFrame(DIB);
+      ShowVistraneGraphic(HasFrame ? &DIB : nullptr);
+    } else {
+      Form.ShowModal();
+    }
+  } catch (const std::exception& E) {
+    ReportViewerFailure(E);
+  }
+}
 
 }  // namespace mq

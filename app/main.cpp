@@ -6,6 +6,7 @@
 #include <QThread>
 #include <exception>
 
+#include "app/WGifView.h"
 #include "app/WMain.h"
 #include "picture/CGraphicEffect.h"
 #include "platform/gdiplus/GdiPlus.h"
@@ -35,6 +36,15 @@ struct TInstanceRelease {
   ~TInstanceRelease() { mq::ReleaseInstance(); }
 };
 
+// The GIF dispatcher of the event loop, installed while it lives (on every way out).
+struct TGifDispatch {
+  TGifDispatch() { mq::SetGIFDispatcher(&Dispatcher); }
+  ~TGifDispatch() { mq::SetGIFDispatcher(nullptr); }
+  TGifDispatch(const TGifDispatch&) = delete;
+  TGifDispatch& operator=(const TGifDispatch&) = delete;
+  mq::TQtGIFDispatcher Dispatcher;
+};
+
 int RunProgram(int argc, char** argv) {
   QApplication App(argc, argv);
   // The application's icon: the main window's and the about box's.
@@ -58,6 +68,9 @@ int RunProgram(int argc, char** argv) {
       mq::Ui().MessageBox(Box);
     });
   });
+  // The GIF painters' calls for the main thread run from its event loop; every picture that
+  // plays lives inside the block below, so none is left when the dispatcher goes.
+  const TGifDispatch GifDispatch;
   int Result = 0;
   {
     mq::TfrmMain Main;

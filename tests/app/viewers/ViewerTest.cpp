@@ -1,6 +1,6 @@
 // The picture viewer as a window (offscreen): its size against the work area, the display modes
 // by key, the popup rule, the wheel and the scroll keys, the full-screen window and back, the
-// launchers' failures, "qview.ini", a picture in memory, and GIF files found by content.
+// launchers' failures, "qview.ini" and a picture in memory.
 #include <QAction>
 #include <QImage>
 #include <QLabel>
@@ -19,21 +19,6 @@ namespace mq::test {
 namespace {
 
 using Viewer = ViewerTest;
-
-QString InfoPanel(const TfrmSimple& V) { return V.StatusPanels[3]->text(); }
-
-// What the viewer that the launcher opens next shows: its caption and picture information.
-struct TShown {
-  std::string Title, Info;
-};
-void CloseNextViewer(TShown& Shown) {
-  WhenModal([&Shown] {
-    if (auto* V = ModalWindow<TfrmSimple>()) {
-      Shown = {V->windowTitle().toStdString(), InfoPanel(*V).toStdString()};
-      V->reject();
-    }
-  });
-}
 
 TEST_F(Viewer, WindowSizeAgainstTheWorkArea) {
   // The work area is 1024 x 738: 0.97 of it is 993 x 716.
@@ -375,24 +360,6 @@ TEST_F(Viewer, APictureInMemoryHasTheViewersTitle) {
   ShowVistraneGraphic(&D);
   EXPECT_EQ(Shown.Title, "Vistrane Version 7.03.00");
   EXPECT_EQ(Shown.Info, "64 × 32");
-  EXPECT_TRUE(Script.Messages.empty());
-}
-
-TEST_F(Viewer, AGifIsFoundByItsContent) {
-  // A GIF of 1 x 1 pixel under a name that says nothing of it; until the animation viewer
-  // exists, it opens in the picture viewer.
-  static const unsigned char Gif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00,
-                                      0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, 0x00,
-                                      0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02,
-                                      0x44, 0x01, 0x00, 0x3B};
-  const fs::path File = Dir / "picture.dat";
-  WriteFile(File, std::string(reinterpret_cast<const char*>(Gif), sizeof Gif));
-  TShown Shown;
-  CloseNextViewer(Shown);
-  ViewPictureFile(File.string());
-  EXPECT_EQ(Shown.Title, File.string());
-  EXPECT_EQ(Shown.Info.substr(0, 8), "1 × 1  ");
-  EXPECT_EQ(GraphicFileInformation.FormatID, 5);
   EXPECT_TRUE(Script.Messages.empty());
 }
 

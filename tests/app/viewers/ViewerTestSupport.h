@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <filesystem>
 #include <string>
 
+#include "app/WVistrane2.h"
 #include "picture/PxDIB.h"
 #include "platform/ui/UiSeam.h"
 #include "platform/ui/WindowSeam.h"
@@ -67,6 +69,21 @@ template <class T> void InModal(T& Window, const std::function<void()>& Body) {
     }
   });
   Window.ShowModal();
+}
+
+inline QString InfoPanel(const TfrmSimple& V) { return V.StatusPanels[3]->text(); }
+
+// What the viewer that the launcher opens next shows: its caption and picture information.
+struct TShown {
+  std::string Title, Info;
+};
+inline void CloseNextViewer(TShown& Shown) {
+  WhenModal([&Shown] {
+    if (auto* V = ModalWindow<TfrmSimple>()) {
+      Shown = {V->windowTitle().toStdString(), InfoPanel(*V).toStdString()};
+      V->reject();
+    }
+  });
 }
 
 // A scripted ui and screen (1024 x 768 with a 30-pixel panel at the bottom), a private folder
