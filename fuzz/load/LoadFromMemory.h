@@ -1,35 +1,37 @@
-// The loading road of a source file, fed from memory: the imaging layer decodes the bytes by
-// content and hands its bitmap to the picture container as a BMP image. Shared by the fuzz
+// The loading road of a source file, fed from memory: the bytes become a file in memory (memfd)
+// that LoadImageIntoDIB reads by its path as it reads any source, the imaging layer first and,
+// for what it refuses, content detection and the program's own readers. Shared by the fuzz
 // target and the test that replays its corpus.
 #pragma once
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "picture/PxDIB.h"
-#include "picture/UGdiPlus.h"
-#include "platform/gdiplus/GdiPlus.h"
+#include "picture/ULoadImage.h"
 
 namespace mqfuzz {
 
+// LoadImageIntoDIB's answer; it raises nothing for a bad file, so whatever it lets through
+// reaches the caller.
 inline bool LoadFromMemory(const uint8_t* Data, size_t Size, mq::TPxDIB& Target) {
-  auto* Mem = new mq::TMemoryStream;
-  mq::IStream* S = mq::CreateStreamAdapter(Mem, true);
-  mq::GpImage* Bitmap = nullptr;
-  bool Loaded = false;
-  try {
-    if (Size) Mem->WriteBuffer(Data, static_cast<int64_t>(Size));
-    Mem->SetPosition(0);
-    if (mq::GdipCreateBitmapFromStream(S, &Bitmap) == mq::Ok && Bitmap) {
-      mq::GPImageToGraphic(Bitmap, Target);
-      Loaded = true;
+  struct TFile {
+    int Fd = memfd_create("source", MFD_CLOEXEC);
+    ~TFile() {
+      if (Fd >= 0) close(Fd);
     }
-  } catch (...) {
-    Loaded = false;
+  } File;
+  if (File.Fd < 0) return false;
+  for (size_t Done = 0; Done < Size;) {
+    const ssize_t N = write(File.Fd, Data + Done, Size - Done);
+    if (N <= 0) return false;
+    Done += static_cast<size_t>(N);
   }
-  if (Bitmap) mq::GdipDisposeImage(Bitmap);
-  S->Release();
-  return Loaded;
+  return mq::LoadImageIntoDIB(Target, "/proc/self/fd/" + std::to_string(File.Fd));
 }
 
 }  // namespace mqfuzz

@@ -1,4 +1,5 @@
-// Every decoder of the imaging layer and the hand-over to the container, from arbitrary bytes.
+// The whole loading road from arbitrary bytes: every decoder of the imaging layer with the
+// hand-over to the container, then content detection and every reader the file is handed to.
 #include <cstddef>
 #include <cstdint>
 
