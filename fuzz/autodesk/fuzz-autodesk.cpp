@@ -4,21 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "picture/PxDIB.h"
-#include "readers/GraphicReaders.h"
+#include "fuzz/ReaderFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   using namespace mq;
   // A cel may claim far more pixels than it holds (the rest stays blank), and a picture of a
   // quarter gigabyte costs only time: cels of more than 2^18 pixels are left to the tests.
   if (Size >= 6 && int64_t(Data[2] | Data[3] << 8) * (Data[4] | Data[5] << 8) > (int64_t{1} << 18)) return 0;
-  try {
-    TReadOnlyMemoryStream S(Data, static_cast<int64_t>(Size));
-    TAutodeskGraphic Reader;
-    Reader.LoadFromStream(S);
-    TPxDIB Target;
-    Target.Assign(&Reader);
-  } catch (const Exception&) {
-  }
+  TAutodeskGraphic Reader;
+  mqfuzz::LoadAndHandOver(Reader, Data, Size);
   return 0;
 }

@@ -9,8 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "picture/PxDIB.h"
-#include "readers/GraphicReaders.h"
+#include "fuzz/ReaderFuzz.h"
 
 namespace {
 
@@ -35,15 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     Palette = PaletteFile();
     At = 3 + Length;
   }
-  try {
-    TReadOnlyMemoryStream S(Data + At, static_cast<int64_t>(Size - At));
-    TCUTGraphic Reader;
-    Reader.PaletteFile = Palette;
-    Reader.LoadFromStream(S);
-    TPxDIB Target;
-    Target.Assign(&Reader);
-  } catch (const Exception&) {
-  }
+  TCUTGraphic Reader;
+  Reader.PaletteFile = Palette;
+  mqfuzz::LoadAndHandOver(Reader, Data + At, Size - At);
   if (!Palette.empty()) std::remove(Palette.c_str());
   return 0;
 }

@@ -4,18 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "picture/PxDIB.h"
+#include "fuzz/ReaderFuzz.h"
 #include "readers/Pcxctrl.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  using namespace mq;
-  try {
-    TReadOnlyMemoryStream S(Data, static_cast<int64_t>(Size));
-    TPCXBitmap Pcx;
-    Pcx.LoadFromStream(S);
-    TPxDIB Target;
-    Target.Assign(&Pcx);
-  } catch (const Exception&) {
-  }
+  mq::TPCXBitmap Pcx;
+  mqfuzz::LoadAndHandOver(Pcx, Data, Size);
   return 0;
 }

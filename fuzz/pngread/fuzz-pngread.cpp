@@ -10,8 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "picture/PxDIB.h"
-#include "readers/GraphicReaders.h"
+#include "fuzz/ReaderFuzz.h"
 
 namespace {
 
@@ -36,13 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size < 8 || std::memcmp(Data, Signature, 8) != 0) Bytes.assign(Signature, Signature + 8);
   Bytes.insert(Bytes.end(), Data, Data + Size);
   if (Size % 2 == 0) FixCRCs(Bytes);
-  try {
-    TReadOnlyMemoryStream S(Bytes.data(), static_cast<int64_t>(Bytes.size()));
-    TPNGGraphic Png;
-    Png.LoadFromStream(S);
-    TPxDIB Target;
-    Target.Assign(&Png);
-  } catch (const Exception&) {
-  }
+  TPNGGraphic Png;
+  mqfuzz::LoadAndHandOver(Png, Bytes.data(), Bytes.size());
   return 0;
 }

@@ -3,18 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "picture/PxDIB.h"
-#include "readers/GraphicReaders.h"
+#include "fuzz/ReaderFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  using namespace mq;
-  try {
-    TReadOnlyMemoryStream S(Data, static_cast<int64_t>(Size));
-    TPSPGraphic Reader;
-    Reader.LoadFromStream(S);
-    TPxDIB Target;
-    Target.Assign(&Reader);
-  } catch (const Exception&) {
-  }
+  mq::TPSPGraphic Reader;
+  mqfuzz::LoadAndHandOver(Reader, Data, Size);
   return 0;
 }

@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "picture/PxDIB.h"
-#include "readers/GraphicReaders.h"
+#include "fuzz/ReaderFuzz.h"
 
 namespace {
 int64_t Short(const uint8_t* P) { return int16_t(P[0] << 8 | P[1]); }
@@ -18,13 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size >= 16 && (Short(Data + 10) - Short(Data + 8) + 1) * (std::abs(Short(Data + 12) - Short(Data + 14)) + 1) >
                         (int64_t{1} << 18))
     return 0;
-  try {
-    TReadOnlyMemoryStream S(Data, static_cast<int64_t>(Size));
-    TRLAGraphic Reader;
-    Reader.LoadFromStream(S);
-    TPxDIB Target;
-    Target.Assign(&Reader);
-  } catch (const Exception&) {
-  }
+  TRLAGraphic Reader;
+  mqfuzz::LoadAndHandOver(Reader, Data, Size);
   return 0;
 }
