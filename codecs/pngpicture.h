@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "codecs/pngtexts.h"
+#include "platform/core/ByteOrder.h"
 #include "platform/core/Classes.h"
 #include "platform/graphics/DibTypes.h"
 #include "platform/graphics/Graphics.h"
@@ -44,9 +45,6 @@ template <class E>
 }
 
 // Big-endian numbers of the chunk layout.
-inline uint32_t GetBE32(const uint8_t* P) {
-  return uint32_t{P[0]} << 24 | uint32_t{P[1]} << 16 | uint32_t{P[2]} << 8 | P[3];
-}
 inline void PutBE32(uint8_t* P, uint32_t V) {
   P[0] = static_cast<uint8_t>(V >> 24);
   P[1] = static_cast<uint8_t>(V >> 16);

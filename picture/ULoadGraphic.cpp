@@ -6,6 +6,7 @@
 
 #include "picture/PxDIB.h"
 #include "picture/PxStream.h"
+#include "platform/core/ByteOrder.h"
 #include "readers/GraphicReaders.h"
 #include "readers/Mag.h"
 #include "readers/Pcxctrl.h"
@@ -52,27 +53,22 @@ void Peek(TStream& S, uint8_t* Buf, int Count) {
   }
 }
 
-uint16_t U16(const uint8_t* P) { return static_cast<uint16_t>(P[0] | (P[1] << 8)); }
-uint32_t U32(const uint8_t* P) {
-  return uint32_t(P[0]) | (uint32_t(P[1]) << 8) | (uint32_t(P[2]) << 16) | (uint32_t(P[3]) << 24);
-}
-
 bool IsMetafile(TStream& S, TLGGraphicFormatID& ID) {
   uint8_t B[100];
   const int64_t Here = S.Position();
   if (S.Size() - Here > 100) {
     Peek(S, B, 100);
     S.Seek(Here, TSeekOrigin::soBeginning);
-    if (U32(B) == 1 && U32(B + 40) == 0x464D4520u) {
+    if (GetLE32(B) == 1 && GetLE32(B + 40) == 0x464D4520u) {
       ID = gfEMF;
       return true;
     }
   }
   Peek(S, B, 22);
-  if (U32(B) == 0x9AC6CDD7u) {
+  if (GetLE32(B) == 0x9AC6CDD7u) {
     uint16_t Sum = 0;
-    for (int I = 0; I < 10; ++I) Sum ^= U16(B + 2 * I);
-    if (U16(B + 20) == Sum) {
+    for (int I = 0; I < 10; ++I) Sum ^= GetLE16(B + 2 * I);
+    if (GetLE16(B + 20) == Sum) {
       ID = gfWMF;
       return true;
     }
@@ -97,13 +93,13 @@ TLGGraphicFormatID DetectStreamFormat(TStream& S) {
   if (IsMetafile(S, ID)) return ID;
   uint8_t B[18];
   Peek(S, B, 18);
-  if (B[0] == 'B' && B[1] == 'M' && (U32(B + 14) == 40 || U32(B + 14) == 12)) return gfBMP;
+  if (B[0] == 'B' && B[1] == 'M' && (GetLE32(B + 14) == 40 || GetLE32(B + 14) == 12)) return gfBMP;
   Peek(S, B, 4);
   if (B[0] == 0xFF && B[1] == 0xD8) return (B[2] == 0xFF && B[3] == 0xE1) ? gfJPGExif : gfJPG;
   Peek(S, B, 6);
   if (IsGif(B)) return gfGIF;
   Peek(S, B, 8);
-  if ((B[0] == 'I' && B[1] == 'I' && U16(B + 2) == 42) || (B[0] == 'M' && B[1] == 'M' && ((B[2] << 8) | B[3]) == 42))
+  if ((B[0] == 'I' && B[1] == 'I' && GetLE16(B + 2) == 42) || (B[0] == 'M' && B[1] == 'M' && ((B[2] << 8) | B[3]) == 42))
     return gfTIF;
   static const uint8_t PngSig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (std::memcmp(B, PngSig, 8) == 0) return gfPNG;
@@ -115,7 +111,7 @@ TLGGraphicFormatID DetectStreamFormat(TStream& S) {
   Peek(S, B, 8);
   if (std::memcmp(B, "MAKI02  ", 8) == 0) return gfMAG;
   Peek(S, B, 6);
-  if (U16(B + 2) < 2) return gfICO;
+  if (GetLE16(B + 2) < 2) return gfICO;
   if (IsReaderStream(S, ID)) return ID;
   return gfUnrecognised;
 }

@@ -3,6 +3,7 @@
 // early is no error: what it holds is read, the rest of the picture stays as a new bitmap has it.
 #include <cstring>
 
+#include "platform/core/ByteOrder.h"
 #include "readers/GraphicReaders.h"
 #include "readers/GraphicStrings.h"
 
@@ -14,7 +15,6 @@ constexpr uint8_t MagicHigh = 0x91;
 constexpr int64_t HeaderSize = 32;
 constexpr int PaletteEntries = 256;
 
-uint16_t Word(const uint8_t* P) { return static_cast<uint16_t>(P[0] | P[1] << 8); }
 }  // namespace
 
 struct TAutodeskGraphic::TState {};
@@ -44,8 +44,8 @@ bool TAutodeskGraphic::ReadHeaderProperties(TStream& Stream, uint32_t ImageIndex
   Stream.Read(H + 2, HeaderSize - 2);
   TImageProperties& P = ImageProperties;
   P.ColorScheme = csIndexed;
-  P.Width = Word(H + 2);
-  P.Height = Word(H + 4);
+  P.Width = GetLE16(H + 2);
+  P.Height = GetLE16(H + 4);
   P.BitsPerSample = 8;
   P.SamplesPerPixel = 1;
   P.BitsPerPixel = 8;

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/core/ByteOrder.h"
 #include "platform/core/SysUtils.h"
 #include "readers/GraphicCompression.h"
 #include "readers/GraphicReaders.h"
@@ -24,8 +25,6 @@ constexpr int EntrySize = 6;
 constexpr int MaxEntries = 256;
 // Two bytes give at most 127 pixels (a run); a row also spends its length word and end byte.
 constexpr int64_t MostPixelsPerByte = 64;
-
-uint16_t Word(const uint8_t* P) { return static_cast<uint16_t>(P[0] | P[1] << 8); }
 
 // The palette file as its DOS and Windows users named it: the exact name, or else the first
 // file of the folder (in name order) whose name differs from it only in letter case.
@@ -69,8 +68,8 @@ bool TCUTGraphic::ReadHeaderProperties(TStream& Stream, uint32_t ImageIndex) {
   uint8_t H[4];
   Stream.ReadBuffer(H, sizeof H);
   TImageProperties& P = ImageProperties;
-  P.Width = Word(H);
-  P.Height = Word(H + 2);
+  P.Width = GetLE16(H);
+  P.Height = GetLE16(H + 2);
   P.ColorScheme = csIndexed;
   P.BitsPerSample = 8;
   P.SamplesPerPixel = 1;
@@ -93,7 +92,7 @@ HPALETTE TCUTGraphic::LoadPalette() {
   int64_t Held = S.Read(Block, PaletteBlock);
   if (Held < PaletteCountAt + 2) RaiseReaderErrorFmt(rsInvalidPalette, {FormatName()});
   // The count is one less than the colours, in 16 bits: 65535 wraps to no colours at all.
-  const int Count = std::min<int>(static_cast<uint16_t>(Word(Block + PaletteCountAt) + 1), MaxEntries);
+  const int Count = std::min<int>(static_cast<uint16_t>(GetLE16(Block + PaletteCountAt) + 1), MaxEntries);
   int Offset = PaletteEntriesAt;
   for (int I = 0; I < Count; ++I) {
     if (Offset > LastEntryStart) {

@@ -1,5 +1,6 @@
 // ZSoft Paintbrush: 1, 2, 4 or 8 bits a pixel in one plane, 16 colours in four planes of one
 // bit, true colour in three planes of 8 bits (and a fourth of alpha), raw or run-length encoded.
+#include "platform/core/ByteOrder.h"
 #include "readers/GraphicReaders.h"
 
 #include <algorithm>
@@ -18,8 +19,6 @@ constexpr int64_t PaletteBlock = 769;  // the byte 12 and 256 triples red, green
 constexpr uint8_t PaletteMarker = 12;
 // A run of two bytes gives at most 63.
 constexpr int64_t MostBytesPerByte = 32;
-
-uint16_t Le16(const uint8_t* P) { return static_cast<uint16_t>(P[0] | P[1] << 8); }
 
 // The 16 colours of the class library's system palette: the first and the last eight of the
 // system's twenty.
@@ -71,8 +70,8 @@ bool TPCXGraphic::ReadHeaderProperties(TStream& Stream, uint32_t ImageIndex) {
   TImageProperties& P = ImageProperties;
   P.Version = H[1];
   // Unsigned corners; a last column or row before the first is an empty picture.
-  const int64_t W = int64_t{Le16(H + 8)} - Le16(H + 4) + 1;
-  const int64_t Ht = int64_t{Le16(H + 10)} - Le16(H + 6) + 1;
+  const int64_t W = int64_t{GetLE16(H + 8)} - GetLE16(H + 4) + 1;
+  const int64_t Ht = int64_t{GetLE16(H + 10)} - GetLE16(H + 6) + 1;
   P.Width = static_cast<uint32_t>(std::max<int64_t>(W, 0));
   P.Height = static_cast<uint32_t>(std::max<int64_t>(Ht, 0));
   P.SamplesPerPixel = H[65];
@@ -80,9 +79,9 @@ bool TPCXGraphic::ReadHeaderProperties(TStream& Stream, uint32_t ImageIndex) {
   P.BitsPerPixel = static_cast<uint8_t>(P.SamplesPerPixel * P.BitsPerSample);
   P.ColorScheme = P.SamplesPerPixel * P.BitsPerSample <= 8 ? csIndexed : csRGB;
   P.Compression = H[2] == 1 ? icRLE : icNone;
-  P.XResolution = Le16(H + 12);
-  P.YResolution = Le16(H + 14);
-  P.BytesPerLine = Le16(H + 66);
+  P.XResolution = GetLE16(H + 12);
+  P.YResolution = GetLE16(H + 14);
+  P.BytesPerLine = GetLE16(H + 66);
   return true;
 }
 
@@ -147,7 +146,7 @@ void TPCXGraphic::LoadFromStream(TStream& Stream) {
 
   if (P.Compression != icRLE && Total > DataSize) Limits.Fail();
 
-  const bool GrayType = Le16(H + 68) == 2;
+  const bool GrayType = GetLE16(H + 68) == 2;
   HPALETTE Palette = nullptr;
   if (Kind == TKind::Packed || Kind == TKind::Planes16) {
     if (P.Version == 3 && Bits != 1) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/ByteOrder.h"
 #include "platform/graphics/GammaTable.h"
 #include "readers/GraphicCompression.h"
 #include "readers/GraphicReaders.h"
@@ -27,11 +28,6 @@ constexpr uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A
 constexpr int64_t MaxInflateExpansion = 1032;
 
 constexpr TColor NoTransparentColor = 0x1FFFFFFF;
-
-uint32_t BigEndian32(const uint8_t* P) {
-  return (uint32_t{P[0]} << 24) | (uint32_t{P[1]} << 16) | (uint32_t{P[2]} << 8) | P[3];
-}
-uint16_t BigEndian16(const uint8_t* P) { return static_cast<uint16_t>((P[0] << 8) | P[1]); }
 
 // Chunk types are compared without regard to the case of their letters (bit 5 of each byte).
 bool SameType(const uint8_t* Type, const char* Name) {
@@ -144,7 +140,7 @@ struct TPNGGraphic::TState {
     uint8_t H[8];
     if (Left < sizeof H) Limits.Fail();
     Stream.ReadBuffer(H, sizeof H);
-    Length = BigEndian32(H);
+    Length = GetBE32(H);
     std::memcpy(Type, H + 4, 4);
     CRC = static_cast<uint32_t>(crc32(0, Type, 4));
   }
@@ -158,7 +154,7 @@ struct TPNGGraphic::TState {
     Stream.ReadBuffer(Stored, sizeof Stored);
     // zlib answers its initial value for an empty buffer, so an empty chunk's CRC stays as is.
     if (Length != 0) CRC = static_cast<uint32_t>(crc32(CRC, RawBuffer.data(), Length));
-    if (CRC != BigEndian32(Stored)) RaiseReaderErrorFmt(rsCRCError, {"PNG"});
+    if (CRC != GetBE32(Stored)) RaiseReaderErrorFmt(rsCRCError, {"PNG"});
   }
 
   void SkipChunk() {
@@ -200,8 +196,8 @@ bool TPNGGraphic::ReadHeaderProperties(TStream& S, uint32_t ImageIndex) {
   // IHDR has no picture to describe.
   if (St.Length < sizeof St.IHDR) return false;
   std::memcpy(St.IHDR, St.RawBuffer.data(), sizeof St.IHDR);
-  St.Width = BigEndian32(St.IHDR);
-  St.Height = BigEndian32(St.IHDR + 4);
+  St.Width = GetBE32(St.IHDR);
+  St.Height = GetBE32(St.IHDR + 4);
   St.Depth = St.IHDR[8];
   St.ColorType = St.IHDR[9];
   St.Interlace = St.IHDR[12];
@@ -237,7 +233,7 @@ bool TPNGGraphic::ReadHeaderProperties(TStream& S, uint32_t ImageIndex) {
     St.ReadChunkData();
     // A gAMA shorter than its value says nothing.
     if (St.Length < 4) continue;
-    P.FileGamma = PngGamma(BigEndian32(St.RawBuffer.data()));
+    P.FileGamma = PngGamma(GetBE32(St.RawBuffer.data()));
     break;
   }
   return true;
@@ -298,7 +294,7 @@ void TPNGGraphic::LoadBackgroundColor() {
   // A sample as the bitmap holds it: 16 bits narrowed as the colour manager narrows them, two
   // bits spread over the four of the bitmap's indices.
   const auto Sample = [&](const uint8_t* P) -> int32_t {
-    const uint16_t V = BigEndian16(P);
+    const uint16_t V = GetBE16(P);
     if (V > Max) return -1;
     if (St.Depth == 16) return Narrow16(V);
     return St.Depth == 2 ? V * 15 / 3 : V;
@@ -328,7 +324,7 @@ void TPNGGraphic::LoadTransparency() {
   St.ReadChunkData();
   const uint8_t* D = St.RawBuffer.data();
   const auto Level = [&](const uint8_t* P) -> uint8_t {
-    const uint16_t V = BigEndian16(P);
+    const uint16_t V = GetBE16(P);
     if (St.Depth == 16) return static_cast<uint8_t>(V * 255u / 65535u);
     if (St.Depth == 2) return static_cast<uint8_t>(V * 15 / 3);
     return static_cast<uint8_t>(V);
@@ -517,7 +513,7 @@ void TPNGGraphic::LoadFromStream(TStream& S) {
     } else if (St.Is("gAMA")) {
       St.ReadChunkData();
       if (St.Length >= 4 && !St.ImageDone) {
-        ColorManager.SetGamma(PngGamma(BigEndian32(St.RawBuffer.data())), StandardDisplayGamma);
+        ColorManager.SetGamma(PngGamma(GetBE32(St.RawBuffer.data())), StandardDisplayGamma);
         ColorManager.TargetOptions |= coGammaCorrect;
         ImageProperties.Options |= ifHasGamma;
       }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/core/ByteOrder.h"
 #include "readers/GraphicCompression.h"
 #include "readers/GraphicReaders.h"
 #include "readers/GraphicStrings.h"
@@ -24,11 +25,6 @@ constexpr size_t PaletteBytes = 768;  // 256 red values, then 256 green, then 25
 constexpr uint32_t PaletteEntries = 256;
 // A PackBits row of n bytes needs at least two bytes for every 128 it holds.
 constexpr uint64_t PackbitsExpansion = 64;
-
-uint16_t Be16(const uint8_t* P) { return static_cast<uint16_t>(P[0] << 8 | P[1]); }
-uint32_t Be32(const uint8_t* P) {
-  return uint32_t{P[0]} << 24 | uint32_t{P[1]} << 16 | uint32_t{P[2]} << 8 | uint32_t{P[3]};
-}
 
 TColorScheme SchemeOfMode(uint16_t Mode, uint16_t Channels) {
   switch (Mode) {
@@ -83,7 +79,7 @@ bool TPSDGraphic::IsReadableStream(TStream& Stream) {
     bool Signature = true;
     for (int I = 0; I < 4; ++I)
       Signature = Signature && std::toupper(H[I]) == static_cast<unsigned char>("8BPS"[I]);
-    Ok = Signature && Be16(H + 4) == 1;
+    Ok = Signature && GetBE16(H + 4) == 1;
   }
   Stream.Seek(Here, TSeekOrigin::soBeginning);
   return Ok;
@@ -99,19 +95,19 @@ bool TPSDGraphic::ReadHeaderProperties(TStream& Stream, uint32_t ImageIndex) {
   if (!ReadExact(Stream, H, HeaderSize) || std::memcmp(H, "8BPS", 4) != 0) return false;
   // Version 2, the large-document layout, widens the layer section's length and the row byte
   // counts: read as version 1 it would give a wrong picture, not an error.
-  if (Be16(H + 4) != 1) return false;
-  St.Channels = Be16(H + 12);
-  St.Depth = Be16(H + 22);
+  if (GetBE16(H + 4) != 1) return false;
+  St.Channels = GetBE16(H + 12);
+  St.Depth = GetBE16(H + 22);
   TImageProperties& P = ImageProperties;
   P.Options = ifBigEndian;
-  P.Height = Be32(H + 14);
-  P.Width = Be32(H + 18);
+  P.Height = GetBE32(H + 14);
+  P.Width = GetBE32(H + 18);
   P.ChannelCount = static_cast<uint8_t>(std::min<uint16_t>(St.Channels, 255));
   // A depth that does not fit the record's byte is no depth at all (a cast would make 264 an 8).
   P.BitsPerSample = St.Depth <= 255 ? static_cast<uint8_t>(St.Depth) : 0;
   P.SamplesPerPixel = static_cast<uint8_t>(std::min<uint16_t>(St.Channels, 4));
   P.BitsPerPixel = static_cast<uint8_t>(std::min(255, P.SamplesPerPixel * P.BitsPerSample));
-  const uint16_t Mode = Be16(H + 24);
+  const uint16_t Mode = GetBE16(H + 24);
   P.ColorScheme = SchemeOfMode(Mode, St.Channels);
   if (Mode == 0) P.Options |= ifMinIsWhite;
 
@@ -119,7 +115,7 @@ bool TPSDGraphic::ReadHeaderProperties(TStream& Stream, uint32_t ImageIndex) {
   for (int Section = 0; Section < 3; ++Section) {
     uint8_t L[4];
     if (!ReadExact(Stream, L, 4)) return false;
-    const uint32_t Length = Be32(L);
+    const uint32_t Length = GetBE32(L);
     if (ReaderLimits::Remaining(Stream) < Length) return false;
     if (Section == 0) {
       St.ColorData = Stream.Position();
@@ -129,7 +125,7 @@ bool TPSDGraphic::ReadHeaderProperties(TStream& Stream, uint32_t ImageIndex) {
   }
   uint8_t C[2];
   if (!ReadExact(Stream, C, 2)) return false;
-  St.CompressionWord = Be16(C);
+  St.CompressionWord = GetBE16(C);
   P.Compression = St.CompressionWord == 1 ? icPackbits : (St.CompressionWord == 0 ? icNone : icUnknown);
   St.ImageData = Stream.Position();
   return true;
@@ -209,7 +205,7 @@ void TPSDGraphic::LoadFromStream(TStream& S) {
     uint64_t Sum = 0;
     for (size_t I = 0; I < UsedRows; ++I) {
       RowStart[I] = Sum;
-      RowCount[I] = Be16(&Table[I * 2]);
+      RowCount[I] = GetBE16(&Table[I * 2]);
       LongestRow = std::max(LongestRow, RowCount[I]);
       Sum += RowCount[I];
     }
@@ -261,7 +257,7 @@ void TPSDGraphic::LoadFromStream(TStream& S) {
         for (int64_t X = 0; X < RowBytes; ++X) F[X] = static_cast<uint8_t>(255 - F[X]);
       if (Wide) {
         uint8_t* O = OutRows[static_cast<size_t>(K)].data();
-        for (int64_t X = 0; X < Width; ++X) O[X] = Narrow16(Be16(F + 2 * X));
+        for (int64_t X = 0; X < Width; ++X) O[X] = Narrow16(GetBE16(F + 2 * X));
         F = O;
       }
       Row.Planes[K] = F;

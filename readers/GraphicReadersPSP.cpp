@@ -13,6 +13,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/core/ByteOrder.h"
 #include "readers/GraphicCompression.h"
 #include "readers/GraphicReaders.h"
 #include "readers/GraphicStrings.h"
@@ -45,11 +46,7 @@ enum : uint16_t { ImageBitmap = 0, TransparencyMaskBitmap = 1 };
 // The most a channel can give per stored byte: raw 1; run-length 127 from 2; deflate 1032.
 constexpr uint64_t Expansion[3] = {1, 64, 1032};
 
-uint16_t Le16(const uint8_t* P) { return static_cast<uint16_t>(P[0] | P[1] << 8); }
-uint32_t Le32(const uint8_t* P) {
-  return uint32_t{P[0]} | uint32_t{P[1]} << 8 | uint32_t{P[2]} << 16 | uint32_t{P[3]} << 24;
-}
-int32_t LeInt32(const uint8_t* P) { return static_cast<int32_t>(Le32(P)); }
+int32_t LeInt32(const uint8_t* P) { return static_cast<int32_t>(GetLE32(P)); }
 
 // The resolution as the record's single, infinite beyond its range (a cast would be undefined
 // there) and 0 for a NaN.
@@ -85,9 +82,9 @@ bool ReadBlockHeader(TStream& S, uint16_t Major, TBlock& B) {
   const int64_t Size = Major == 3 ? 14 : 10;
   uint8_t H[14];
   if (!ReadExact(S, H, Size) || H[0] != '~') return false;
-  B.Type = Le16(H + 4);
+  B.Type = GetLE16(H + 4);
   B.Body = S.Position();
-  B.Next = B.Body + Le32(H + Size - 4);  // past the header: every step moves forward
+  B.Next = B.Body + GetLE32(H + Size - 4);  // past the header: every step moves forward
   return true;
 }
 
@@ -155,7 +152,7 @@ bool TPSPGraphic::IsReadableStream(TStream& Stream) {
   bool Ok = false;
   if (ReaderLimits::Remaining(Stream) > static_cast<uint64_t>(FileHeaderSize) &&
       Stream.Read(H, FileHeaderSize) == FileHeaderSize)
-    Ok = SignatureMatches(H) && Le16(H + 32) >= 3;
+    Ok = SignatureMatches(H) && GetLE16(H + 32) >= 3;
   Stream.Seek(Here, TSeekOrigin::soBeginning);
   return Ok;
 }
@@ -168,7 +165,7 @@ bool TPSPGraphic::ReadHeaderProperties(TStream& Stream, uint32_t ImageIndex) {
   St = TState{};
   uint8_t H[FileHeaderSize];
   if (!ReadExact(Stream, H, FileHeaderSize) || !SignatureMatches(H)) return false;
-  St.Major = Le16(H + 32);
+  St.Major = GetLE16(H + 32);
   if (St.Major < 3) return false;
   // The first block holds the general image attributes, after a chunk length from version 4 on.
   TBlock B;
@@ -181,17 +178,17 @@ bool TPSPGraphic::ReadHeaderProperties(TStream& Stream, uint32_t ImageIndex) {
 
   TImageProperties& P = ImageProperties;
   P.Version = St.Major;
-  P.Width = Le32(A);
-  P.Height = Le32(A + 4);
+  P.Width = GetLE32(A);
+  P.Height = GetLE32(A + 4);
   double Resolution;
   std::memcpy(&Resolution, A + 8, 8);
   const float Dpi = ToSingle(A[16] == 2 ? Resolution * 2.54 : Resolution);
   P.XResolution = Dpi;
   P.YResolution = Dpi;
-  St.CompressionCode = Le16(A + 17);
+  St.CompressionCode = GetLE16(A + 17);
   static const TImageCompression Compressions[] = {icNone, icRLE, icDeflate, icJPEG};
   P.Compression = St.CompressionCode < 4 ? Compressions[St.CompressionCode] : icUnknown;
-  St.Depth = Le16(A + 19);
+  St.Depth = GetLE16(A + 19);
   if (St.Depth == 24) {
     P.BitsPerSample = 8;
     P.SamplesPerPixel = 3;
@@ -242,8 +239,8 @@ void TPSPGraphic::LoadFromStream(TStream& S) {
     if (Major > 3) S.Seek(4, TSeekOrigin::soCurrent);
     uint8_t F[ChannelFieldsSize];
     if (!ReadExact(S, F, ChannelFieldsSize)) Limits.Fail();
-    const uint32_t Compressed = Le32(F), Uncompressed = Le32(F + 4);
-    const uint16_t BitmapType = Le16(F + 8), ChannelType = Le16(F + 10);
+    const uint32_t Compressed = GetLE32(F), Uncompressed = GetLE32(F + 4);
+    const uint16_t BitmapType = GetLE16(F + 8), ChannelType = GetLE16(F + 10);
     std::vector<uint8_t>* Target = nullptr;
     if (BitmapType == ImageBitmap && ChannelType < 4)
       Target = &Layer.Image[ChannelType];
@@ -287,9 +284,9 @@ void TPSPGraphic::LoadFromStream(TStream& S) {
       const int64_t Chunk = S.Position();
       uint8_t L[6];
       if (!ReadExact(S, L, 6)) Limits.Fail();
-      S.Seek(Le16(L + 4), TSeekOrigin::soCurrent);  // the name
+      S.Seek(GetLE16(L + 4), TSeekOrigin::soCurrent);  // the name
       if (!ReadExact(S, Info, LayerInfoSize)) Limits.Fail();
-      S.Seek(Chunk + Le32(L), TSeekOrigin::soBeginning);
+      S.Seek(Chunk + GetLE32(L), TSeekOrigin::soBeginning);
       // Later versions put extension blocks between the layer information and its bitmap
       // chunk; each is passed over by its length.
       for (;;) {
@@ -306,7 +303,7 @@ void TPSPGraphic::LoadFromStream(TStream& S) {
       uint8_t C[8];
       if (!ReadExact(S, C, 8)) Limits.Fail();
       std::memcpy(Counts, C + 4, 4);
-      S.Seek(BitmapChunk + Le32(C), TSeekOrigin::soBeginning);
+      S.Seek(BitmapChunk + GetLE32(C), TSeekOrigin::soBeginning);
     } else {
       S.Seek(Version3NameSize, TSeekOrigin::soCurrent);
       if (!ReadExact(S, Info, LayerInfoSize) || !ReadExact(S, Counts, 4)) Limits.Fail();
@@ -325,7 +322,7 @@ void TPSPGraphic::LoadFromStream(TStream& S) {
     if (Layer.Width <= 0 || Layer.Height <= 0) return false;
     if (!ReaderLimits::PictureFits(Layer.Width, Layer.Height, Bits)) Limits.Fail();
     Layer.RowSize = ChannelRowSize(St.Depth, Layer.Width);
-    Layer.ChannelCount = Le16(Counts + 2);
+    Layer.ChannelCount = GetLE16(Counts + 2);
     for (uint32_t K = 0; K < Layer.ChannelCount; ++K) {
       TBlock C;
       if (!ReadBlockHeader(S, Major, C) || C.Type != ChannelBlock) break;
@@ -356,7 +353,7 @@ void TPSPGraphic::LoadFromStream(TStream& S) {
       if (Major > 3) S.Seek(4, TSeekOrigin::soCurrent);
       uint8_t N[4];
       if (!ReadExact(S, N, 4)) Limits.Fail();
-      PaletteCount = std::min(Le32(N), MaxPaletteEntries);
+      PaletteCount = std::min(GetLE32(N), MaxPaletteEntries);
       PaletteData.resize(Limits.Length(PaletteCount, 4));
       S.ReadBuffer(PaletteData.data(), static_cast<int64_t>(PaletteData.size()));
     } else if (B.Type == LayerStartBlock && !Found) {

@@ -1,5 +1,6 @@
 // SGI images: one to four channels of 8 or 16 bits, stored channel after channel with the
 // bottom row first, raw or run-length encoded (each row of each channel found through a table).
+#include "platform/core/ByteOrder.h"
 #include "readers/GraphicReaders.h"
 
 #include <algorithm>
@@ -13,8 +14,6 @@ namespace {
 
 constexpr int64_t HeaderSize = 512;
 constexpr uint16_t Magic = 474;
-
-uint16_t Be16(const uint8_t* P) { return static_cast<uint16_t>(P[0] << 8 | P[1]); }
 
 }  // namespace
 
@@ -61,8 +60,8 @@ bool TSGIGraphic::IsReadableStream(TStream& Stream) {
   uint8_t H[HeaderSize];
   const bool Read = Stream.Read(H, HeaderSize) == HeaderSize;
   Stream.SetPosition(Start);
-  const uint16_t Dimension = Be16(H + 4);
-  return Read && Be16(H) == Magic && (H[3] == 1 || H[3] == 2) && Dimension >= 1 && Dimension <= 3;
+  const uint16_t Dimension = GetBE16(H + 4);
+  return Read && GetBE16(H) == Magic && (H[3] == 1 || H[3] == 2) && Dimension >= 1 && Dimension <= 3;
 }
 
 const char* TSGIGraphic::FormatName() const { return "sgi, bw or rgb(a)"; }
@@ -71,13 +70,13 @@ bool TSGIGraphic::ReadHeaderProperties(TStream& Stream, uint32_t ImageIndex) {
   TReaderGraphic::ReadHeaderProperties(Stream, ImageIndex);
   uint8_t H[HeaderSize];
   Stream.ReadBuffer(H, HeaderSize);
-  if (Be16(H) != Magic) return false;
+  if (GetBE16(H) != Magic) return false;
   State_->BytesPerChannel = H[3];
   TImageProperties& P = ImageProperties;
   P.Options = ifBigEndian;
   P.BitsPerSample = static_cast<uint8_t>(8 * H[3]);
-  P.Width = Be16(H + 6);
-  P.Height = Be16(H + 8);
+  P.Width = GetBE16(H + 6);
+  P.Height = GetBE16(H + 8);
   P.SamplesPerPixel = H[11];
   P.ColorScheme = P.SamplesPerPixel == 3 ? csRGB : P.SamplesPerPixel == 4 ? csRGBA : csIndexed;
   P.HasAlpha = P.SamplesPerPixel == 4;

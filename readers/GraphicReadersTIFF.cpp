@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/ByteOrder.h"
 #include "readers/GraphicCompression.h"
 #include "readers/GraphicReaders.h"
 #include "readers/GraphicStrings.h"
@@ -688,8 +689,6 @@ namespace {
 constexpr int EpsHeaderSize = 30;
 constexpr uint8_t EpsSignature[4] = {0xC5, 0xD0, 0xD3, 0xC6};
 
-uint32_t Le32(const uint8_t* P) { return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24; }
-
 }  // namespace
 
 struct TEPSGraphic::TState {
@@ -707,7 +706,7 @@ bool TEPSGraphic::IsReadableStream(TStream& Stream) {
   uint8_t H[EpsHeaderSize];
   if (Stream.Size() - Here > EpsHeaderSize && Stream.Read(H, EpsHeaderSize) == EpsHeaderSize) {
     // A preview right behind the header (offset 30) is where most writers put it.
-    Result = std::memcmp(H, EpsSignature, 4) == 0 && Here + EpsHeaderSize <= int64_t{Le32(H + 20)} && Le32(H + 24) > 0;
+    Result = std::memcmp(H, EpsSignature, 4) == 0 && Here + EpsHeaderSize <= int64_t{GetLE32(H + 20)} && GetLE32(H + 24) > 0;
   }
   Stream.Seek(Here, TSeekOrigin::soBeginning);
   return Result;
@@ -723,7 +722,7 @@ void TEPSGraphic::LoadFromStream(TStream& Stream) {
   BeginLoad(Stream);
   uint8_t H[EpsHeaderSize];
   Stream.ReadBuffer(H, EpsHeaderSize);
-  const uint32_t Offset = Le32(H + 20);
+  const uint32_t Offset = GetLE32(H + 20);
   if (std::memcmp(H, EpsSignature, 4) != 0 || Offset < EpsHeaderSize) RaiseInvalidImage();
   Stream.Seek(int64_t{Offset} - EpsHeaderSize, TSeekOrigin::soCurrent);
   struct TPreview {

@@ -4,6 +4,7 @@
 // Pixels are stored as the bitmap stores them (an index byte; blue, green, red; blue, green,
 // red, alpha), so rows are copied rather than converted; only 15- and 16-bit pixels are widened
 // to 24 bits here, and the grey sample of grey-alpha pixels taken.
+#include "platform/core/ByteOrder.h"
 #include "readers/GraphicReaders.h"
 
 #include <algorithm>
@@ -35,8 +36,6 @@ struct THeader {
   uint8_t Descriptor = 0;
 };
 
-uint16_t Le16(const uint8_t* P) { return static_cast<uint16_t>(P[0] | P[1] << 8); }
-
 void Put16(uint8_t* P, int64_t V) {
   P[0] = static_cast<uint8_t>(V);
   P[1] = static_cast<uint8_t>(V >> 8);
@@ -49,10 +48,10 @@ THeader ParseHeader(const uint8_t* B) {
   H.IDLength = B[0];
   H.ColorMapType = B[1];
   H.ImageType = B[2];
-  H.MapLength = Le16(B + 5);
+  H.MapLength = GetLE16(B + 5);
   H.EntrySize = B[7];
-  H.Width = Le16(B + 12);
-  H.Height = Le16(B + 14);
+  H.Width = GetLE16(B + 12);
+  H.Height = GetLE16(B + 14);
   H.PixelDepth = B[16];
   H.Descriptor = B[17];
   return H;
@@ -96,7 +95,7 @@ void PutRow(const uint8_t* Src, uint8_t* Dst, int64_t Width, int B, TLayout Layo
         break;
       case TLayout::Widen555: {
         // Red in bits 10-14, green 5-9, blue 0-4; bit 15 (an attribute) is dropped.
-        const unsigned W = Le16(P);
+        const unsigned W = GetLE16(P);
         Dst[X * 3] = Widen5(W);
         Dst[X * 3 + 1] = Widen5(W >> 5);
         Dst[X * 3 + 2] = Widen5(W >> 10);
@@ -240,7 +239,7 @@ void TTargaGraphic::LoadFromStream(TStream& Stream) {
     } else {
       std::vector<TPaletteEntry> Entries(std::min<size_t>(H.MapLength, 256));
       for (size_t I = 0; I < Entries.size(); ++I) {
-        const unsigned W = Le16(Map.data() + 2 * I);
+        const unsigned W = GetLE16(Map.data() + 2 * I);
         Entries[I] = TPaletteEntry{Widen5(W >> 10), Widen5(W >> 5), Widen5(W), 0};
       }
       Palette = CreatePalette(Entries.data(), static_cast<int>(Entries.size()));
