@@ -58,12 +58,6 @@ float ToSingle(double V) {
   return static_cast<float>(V);
 }
 
-bool ReadExact(TStream& S, void* Buffer, int64_t Count) {
-  if (ReaderLimits::Remaining(S) < static_cast<uint64_t>(Count)) return false;
-  S.ReadBuffer(Buffer, Count);
-  return true;
-}
-
 bool SignatureMatches(const uint8_t* H) {
   for (size_t I = 0; I < SignatureLength; ++I)
     if (std::tolower(H[I]) != std::tolower(static_cast<unsigned char>(Signature[I]))) return false;
