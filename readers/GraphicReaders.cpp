@@ -68,6 +68,12 @@ bool CheckedMul(uint64_t A, uint64_t B, uint64_t& Product) {
   return true;
 }
 
+bool ReadExact(TStream& Stream, void* Buffer, int64_t Count) {
+  if (ReaderLimits::Remaining(Stream) < static_cast<uint64_t>(Count)) return false;
+  Stream.ReadBuffer(Buffer, Count);
+  return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 ReaderLimits::ReaderLimits(TStream& Stream, std::string FormatName)
     : Stream_(Stream), FormatName_(std::move(FormatName)) {}

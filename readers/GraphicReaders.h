@@ -41,6 +41,10 @@ void UpsamplePlane(int32_t Width, int32_t Height, int64_t RowStride, uint8_t* Pl
 // A × B without wrapping: false (and Product untouched) when the product needs more than 64 bits.
 bool CheckedMul(uint64_t A, uint64_t B, uint64_t& Product);
 
+// Exactly Count bytes from the stream into Buffer, or false (and nothing read) when the stream
+// holds fewer.
+bool ReadExact(TStream& Stream, void* Buffer, int64_t Count);
+
 // ---------------------------------------------------------------------------------------------
 // The limits of every picture a reader makes, checked before anything is allocated: at most
 // 65,535 pixels a side, 2^28 pixels and 1 GiB of bitmap; every allocation whose size a file

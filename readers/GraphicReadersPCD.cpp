@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/ByteOrder.h"
 #include "readers/GraphicReaders.h"
 #include "readers/GraphicStrings.h"
 
@@ -66,7 +67,7 @@ bool TPCDGraphic::ReadHeaderProperties(TStream& Stream, uint32_t ImageIndex) {
   P.SamplesPerPixel = 3;
   P.BitsPerPixel = 24;
   P.Compression = R > BaseResolution ? icPhotoCDHuffman : icNone;
-  P.PhotoCDWord = static_cast<uint16_t>(H[10] << 8 | H[11]);
+  P.PhotoCDWord = GetBE16(H.data() + 10);
   return true;
 }
 

@@ -185,9 +185,8 @@ bool TPNGGraphic::ReadHeaderProperties(TStream& S, uint32_t ImageIndex) {
   State_ = std::make_unique<TState>(S, Limits());
   TState& St = *State_;
   uint8_t Signature[sizeof PngSignature];
-  if (ReaderLimits::Remaining(S) < sizeof Signature) return false;
-  S.ReadBuffer(Signature, sizeof Signature);
-  if (std::memcmp(Signature, PngSignature, sizeof Signature) != 0) return false;
+  if (!ReadExact(S, Signature, sizeof Signature) || std::memcmp(Signature, PngSignature, sizeof Signature) != 0)
+    return false;
 
   St.ReadChunkHeader();
   if (!St.Is("IHDR")) return false;

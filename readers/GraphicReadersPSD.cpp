@@ -46,13 +46,6 @@ TColorScheme SchemeOfMode(uint16_t Mode, uint16_t Channels) {
   }
 }
 
-// Exactly Count bytes from the stream, or false when it holds fewer.
-bool ReadExact(TStream& S, void* Buffer, int64_t Count) {
-  if (ReaderLimits::Remaining(S) < static_cast<uint64_t>(Count)) return false;
-  S.ReadBuffer(Buffer, Count);
-  return true;
-}
-
 }  // namespace
 
 // What the header parser found beyond the record: the fields in their full width and where

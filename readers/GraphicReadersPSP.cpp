@@ -10,10 +10,10 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 #include "platform/core/ByteOrder.h"
+#include "platform/graphics/GammaTable.h"
 #include "readers/GraphicCompression.h"
 #include "readers/GraphicReaders.h"
 #include "readers/GraphicStrings.h"
@@ -48,21 +48,8 @@ constexpr uint64_t Expansion[3] = {1, 64, 1032};
 
 int32_t LeInt32(const uint8_t* P) { return static_cast<int32_t>(GetLE32(P)); }
 
-// The resolution as the record's single, infinite beyond its range (a cast would be undefined
-// there) and 0 for a NaN.
-float ToSingle(double V) {
-  if (std::isnan(V)) return 0;
-  constexpr double Max = std::numeric_limits<float>::max();
-  if (V > Max) return std::numeric_limits<float>::infinity();
-  if (V < -Max) return -std::numeric_limits<float>::infinity();
-  return static_cast<float>(V);
-}
-
-bool ReadExact(TStream& S, void* Buffer, int64_t Count) {
-  if (ReaderLimits::Remaining(S) < static_cast<uint64_t>(Count)) return false;
-  S.ReadBuffer(Buffer, Count);
-  return true;
-}
+// The resolution as the record's single, infinite beyond its range and 0 for a NaN.
+float ResolutionOf(double V) { return std::isnan(V) ? 0 : ToSingle(V); }
 
 bool SignatureMatches(const uint8_t* H) {
   for (size_t I = 0; I < SignatureLength; ++I)
@@ -182,7 +169,7 @@ bool TPSPGraphic::ReadHeaderProperties(TStream& Stream, uint32_t ImageIndex) {
   P.Height = GetLE32(A + 4);
   double Resolution;
   std::memcpy(&Resolution, A + 8, 8);
-  const float Dpi = ToSingle(A[16] == 2 ? Resolution * 2.54 : Resolution);
+  const float Dpi = ResolutionOf(A[16] == 2 ? Resolution * 2.54 : Resolution);
   P.XResolution = Dpi;
   P.YResolution = Dpi;
   St.CompressionCode = GetLE16(A + 17);

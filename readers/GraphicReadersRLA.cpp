@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/ByteOrder.h"
 #include "platform/core/SysUtils.h"
 #include "readers/GraphicCompression.h"
 #include "readers/GraphicReaders.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr int64_t HeaderSize = 740;
 constexpr uint16_t Revision = 0xFFFE;
 
-int16_t Short(const uint8_t* H, int Offset) { return static_cast<int16_t>(H[Offset] << 8 | H[Offset + 1]); }
+int16_t Short(const uint8_t* H, int Offset) { return static_cast<int16_t>(GetBE16(H + Offset)); }
 
 // A zero-terminated text of a fixed-size field.
 std::string_view Text(const uint8_t* H, int Offset, size_t Size) {
@@ -139,7 +140,7 @@ void TRLAGraphic::LoadFromStream(TStream& Stream) {
           uint8_t Length[2];
           Limits.Length(2);
           Stream.ReadBuffer(Length, 2);
-          Packed.resize(Limits.Length(Length[0] << 8 | Length[1]));
+          Packed.resize(Limits.Length(GetBE16(Length)));
           Stream.ReadBuffer(Packed.data(), static_cast<int64_t>(Packed.size()));
           uint8_t* Plane = Planes.data() + RowBytes * static_cast<size_t>(C);
           // What a short block does not fill stays black.

@@ -103,10 +103,7 @@ void UndoDifferencing(uint8_t* Row, uint64_t Distance, uint64_t Count) {
 
 // 16-bit samples differ as 16-bit values, in the file's byte order.
 void UndoDifferencing16(uint8_t* Row, uint64_t Distance, uint64_t Count, bool BigEndian) {
-  const auto Get = [&](uint64_t I) {
-    return BigEndian ? static_cast<uint16_t>(Row[2 * I] << 8 | Row[2 * I + 1])
-                     : static_cast<uint16_t>(Row[2 * I + 1] << 8 | Row[2 * I]);
-  };
+  const auto Get = [&](uint64_t I) { return BigEndian ? GetBE16(Row + 2 * I) : GetLE16(Row + 2 * I); };
   for (uint64_t I = 0; I < Distance * Count; ++I) {
     const auto V = static_cast<uint16_t>(Get(I + Distance) + Get(I));
     uint8_t* P = Row + 2 * (I + Distance);
@@ -148,13 +145,8 @@ struct TTIFFGraphic::TState {
   std::vector<float> YCbCrCoefficients;
   std::vector<uint8_t> Scratch;  // the values of the tag being read
 
-  uint16_t Get16(const uint8_t* P) const {
-    return BigEndian ? static_cast<uint16_t>(P[0] << 8 | P[1]) : static_cast<uint16_t>(P[1] << 8 | P[0]);
-  }
-  uint32_t Get32(const uint8_t* P) const {
-    return BigEndian ? uint32_t(P[0]) << 24 | uint32_t(P[1]) << 16 | uint32_t(P[2]) << 8 | P[3]
-                     : uint32_t(P[3]) << 24 | uint32_t(P[2]) << 16 | uint32_t(P[1]) << 8 | P[0];
-  }
+  uint16_t Get16(const uint8_t* P) const { return BigEndian ? GetBE16(P) : GetLE16(P); }
+  uint32_t Get32(const uint8_t* P) const { return BigEndian ? GetBE32(P) : GetLE32(P); }
   uint16_t Read16() {
     uint8_t B[2];
     Stream->ReadBuffer(B, 2);
@@ -328,9 +320,8 @@ bool TTIFFGraphic::IsReadableStream(TStream& Stream) {
   if (Left > 8 && Stream.Read(H, 8) == 8) {
     const bool II = H[0] == 'I' && H[1] == 'I';
     const bool MM = H[0] == 'M' && H[1] == 'M';
-    const uint32_t Version = II ? uint32_t(H[2] | H[3] << 8) : uint32_t(H[2] << 8 | H[3]);
-    const uint32_t First = II ? uint32_t(H[4]) | uint32_t(H[5]) << 8 | uint32_t(H[6]) << 16 | uint32_t(H[7]) << 24
-                              : uint32_t(H[4]) << 24 | uint32_t(H[5]) << 16 | uint32_t(H[6]) << 8 | uint32_t(H[7]);
+    const uint32_t Version = II ? GetLE16(H + 2) : GetBE16(H + 2);
+    const uint32_t First = II ? GetLE32(H + 4) : GetBE32(H + 4);
     Result = (II || MM) && Version == 42 && First < Left;
   }
   Stream.Seek(Here, TSeekOrigin::soBeginning);
