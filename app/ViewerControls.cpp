@@ -153,6 +153,11 @@ void TViewerScrollBox::SetVertPosition(int32_t Value) { verticalScrollBar()->set
 int TViewerScrollBox::HorzBarHeight() const { return horizontalScrollBar()->sizeHint().height(); }
 int TViewerScrollBox::VertBarWidth() const { return verticalScrollBar()->sizeHint().width(); }
 
+void TViewerScrollBox::ScrollByWheel(int AngleDelta) {
+  const int Notches = WheelNotches(AngleDelta, WheelRest_);
+  if (Notches != 0) SetVertPosition(VertPosition() - 16 * Notches);
+}
+
 // The bars are decided here rather than by Qt, so that they follow the ranges exactly: a bar
 // shows when its range exceeds the client size, which the other bar, once shown, narrows.
 void TViewerScrollBox::UpdateBars() {

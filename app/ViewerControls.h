@@ -100,6 +100,9 @@ class TViewerScrollBox : public QAbstractScrollArea {
   // The height of a horizontal bar and the width of a vertical one.
   int HorzBarHeight() const;
   int VertBarWidth() const;
+  // The owner's wheel: 16 pixels a notch, up for the wheel turned away from the user (AngleDelta
+  // positive); the remainder of a fine-grained wheel is kept for its next turn.
+  void ScrollByWheel(int AngleDelta);
 
  signals:
   void clicked();  // a left click on the area the content leaves
@@ -126,6 +129,7 @@ class TViewerScrollBox : public QAbstractScrollArea {
   bool HorzVisible_ = false, VertVisible_ = false;
   bool Updating_ = false;
   bool LeftDown_ = false;
+  int WheelRest_ = 0;
 };
 
 // A status bar of panels of fixed widths side by side from the left, the last one reaching to

@@ -187,10 +187,7 @@ void TfrmBorderless::FormKeyDown(int Key) {
     reject();
 }
 
-void TfrmBorderless::FormMouseWheel(int Delta) {
-  const int Notches = WheelNotches(Delta, FWheelRest);
-  if (Notches != 0) ScrollBox->SetVertPosition(ScrollBox->VertPosition() - 16 * Notches);
-}
+void TfrmBorderless::FormMouseWheel(int Delta) { ScrollBox->ScrollByWheel(Delta); }
 
 void TfrmBorderless::done(int Result) {
   // The window's copy of the picture goes with it; its mode stays for the viewer to read.

@@ -549,10 +549,7 @@ bool TfrmSimple::FormKeyDown(int Key, Qt::KeyboardModifiers Shift) {
   }
 }
 
-void TfrmSimple::FormMouseWheel(int Delta) {
-  const int Notches = WheelNotches(Delta, FWheelRest);
-  if (Notches != 0) ScrollBox->SetVertPosition(ScrollBox->VertPosition() - 16 * Notches);
-}
+void TfrmSimple::FormMouseWheel(int Delta) { ScrollBox->ScrollByWheel(Delta); }
 
 void TfrmSimple::done(int Result) {
   FormClose();
