@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QSizeGrip>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -273,6 +274,18 @@ void TViewerStatusBar::PlacePanels() {
 bool PopupClosedByClickOn(const QWidget* Area) {
   if (!Area || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) return false;
   return Area->rect().contains(Area->mapFromGlobal(QCursor::pos()));
+}
+
+void ConnectPictureMouse(QWidget* Window, TViewerScrollBox* ScrollBox, TViewerPaintBox* PaintBox, QMenu* Menu,
+                         bool& PopupShown, const std::function<void()>& Click) {
+  QObject::connect(Menu, &QMenu::aboutToHide, Window, [ScrollBox, &PopupShown] {
+    if (PopupClosedByClickOn(ScrollBox->viewport())) PopupShown = false;
+  });
+  auto Popup = [Menu](const QPoint& Global) { Menu->popup(Global); };
+  QObject::connect(PaintBox, &TViewerPaintBox::popupRequested, Window, Popup);
+  QObject::connect(ScrollBox, &TViewerScrollBox::popupRequested, Window, Popup);
+  QObject::connect(PaintBox, &TViewerPaintBox::clicked, Window, Click);
+  QObject::connect(ScrollBox, &TViewerScrollBox::clicked, Window, Click);
 }
 
 int WheelNotches(int AngleDelta, int& Rest) {

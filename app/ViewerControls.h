@@ -18,6 +18,7 @@
 #include "platform/graphics/Graphics.h"
 
 class QLabel;
+class QMenu;
 class QPainter;
 class QSizeGrip;
 
@@ -155,6 +156,13 @@ class TViewerStatusBar : public QFrame {
 // on Linux keeps that press from the window under the menu, where the picture windows count it
 // as the click that follows their popup; they ask this when the menu hides.
 bool PopupClosedByClickOn(const QWidget* Area);
+
+// The mouse of a picture window (the viewer, the full-screen window): a request for the popup on
+// the paint box or on the scroll box around it opens Menu, a left click on either calls Click,
+// and a press over the picture that closes Menu clears PopupShown, as it is the click that
+// follows the popup. PopupShown lives as long as Window.
+void ConnectPictureMouse(QWidget* Window, TViewerScrollBox* ScrollBox, TViewerPaintBox* PaintBox, QMenu* Menu,
+                         bool& PopupShown, const std::function<void()>& Click);
 
 // Whole notches of a wheel event, keeping the remainder of fine-grained wheels in Rest; positive
 // for the wheel turned away from the user.

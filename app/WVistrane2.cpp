@@ -218,15 +218,7 @@ TfrmSimple::TfrmSimple(QWidget* Owner)
   connect(mtest, &QAction::triggered, this, [this] { mtestClick(); });
   connect(mView, &QMenu::aboutToShow, this, [this] { MenuPopup(false); });
   connect(mPopupMenu, &QMenu::aboutToShow, this, [this] { MenuPopup(true); });
-  // The press that closed the popup over the picture was that click (see PopupClosedByClickOn).
-  connect(mPopupMenu, &QMenu::aboutToHide, this, [this] {
-    if (PopupClosedByClickOn(ScrollBox->viewport())) FPopupShown = false;
-  });
-  auto Popup = [this](const QPoint& Global) { mPopupMenu->popup(Global); };
-  connect(PaintBox, &TViewerPaintBox::popupRequested, this, Popup);
-  connect(ScrollBox, &TViewerScrollBox::popupRequested, this, Popup);
-  connect(PaintBox, &TViewerPaintBox::clicked, this, [this] { PictureClick(); });
-  connect(ScrollBox, &TViewerScrollBox::clicked, this, [this] { PictureClick(); });
+  ConnectPictureMouse(this, ScrollBox, PaintBox, mPopupMenu, FPopupShown, [this] { PictureClick(); });
   connect(ScrollBox, &TViewerScrollBox::resized, this, [this] { Handle([&] { LayoutViewerPicture(); }); });
 
   // The window sees every key and wheel turn before its controls do.
