@@ -259,7 +259,9 @@ class TBatchEngine {
   void AddErrorText(const std::string& Message, const std::string& Path);
   void WaitUntil(const std::function<bool(unsigned Milliseconds)>& Ended);
   bool WaitFor(TThread& Worker);
+  bool RunGuardedWork(const std::function<bool()>& Work);
   bool RunWork(const std::function<std::unique_ptr<TThread>()>& StartWorker, const std::function<bool()>& OnMainThread);
+  bool LogSourceSize(const std::string& FileName);
   void AfterWorker(TCursor Remembered);
   void StartLoadsAhead(const TStringList& Targets);
   bool LoadTarget(int Index, const std::string& Path);

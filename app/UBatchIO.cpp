@@ -240,23 +240,18 @@ void TBatchEngine::AfterWorker(TCursor Remembered) {
   }
 }
 
-// Runs one load or save: on the worker that StartWorker makes, waiting for it, or, when it makes
-// none, OnMainThread here. Afterwards an acknowledged cancel is undone; nothing raises out.
-bool TBatchEngine::RunWork(const std::function<std::unique_ptr<TThread>()>& StartWorker,
-                           const std::function<bool()>& OnMainThread) {
+// Runs one load or save, which may wait pumping and acknowledge a cancel. Afterwards an
+// acknowledged cancel is undone; nothing raises out.
+bool TBatchEngine::RunGuardedWork(const std::function<bool()>& Work) {
   const TCursor Remembered = Cursor_;
   bool Result = false;
   try {
-    std::unique_ptr<TThread> Worker;
     try {
-      Worker = StartWorker();
-      Result = Worker ? WaitFor(*Worker) : OnMainThread();
+      Result = Work();
     } catch (...) {
-      Worker.reset();
       AfterWorker(Remembered);
       throw;
     }
-    Worker.reset();
     AfterWorker(Remembered);
   } catch (const std::exception& E) {
     Result = false;
@@ -265,15 +260,31 @@ bool TBatchEngine::RunWork(const std::function<std::unique_ptr<TThread>()>& Star
   return Result;
 }
 
+// On the worker that StartWorker makes, waiting for it (the worker is gone before the cancel is
+// undone), or, when it makes none, OnMainThread here.
+bool TBatchEngine::RunWork(const std::function<std::unique_ptr<TThread>()>& StartWorker,
+                           const std::function<bool()>& OnMainThread) {
+  return RunGuardedWork([&] {
+    const std::unique_ptr<TThread> Worker = StartWorker();
+    return Worker ? WaitFor(*Worker) : OnMainThread();
+  });
+}
+
+// Logs the size of a source; true (also logged) for one big enough for a thread of its own.
+bool TBatchEngine::LogSourceSize(const std::string& FileName) {
+  TFAFileAttribute Attribute;
+  Attribute.GetFileAttribute(FileName);
+  WriteLogFmt(llInformation, "File size : %d byte", {Attribute.Size});
+  if (Attribute.Size <= LargeSourceSize) return false;
+  WriteLog(llDebug, "Large size.");
+  return true;
+}
+
 bool TBatchEngine::LoadImageFile(const std::string& FileName, TPxDIB& Target) {
   const TLoadHint Hint = MakeLoadHint(P_);
   return RunWork(
       [&]() -> std::unique_ptr<TThread> {
-        TFAFileAttribute Attribute;
-        Attribute.GetFileAttribute(FileName);
-        WriteLogFmt(llInformation, "File size : %d byte", {Attribute.Size});
-        if (Attribute.Size <= LargeSourceSize) return nullptr;
-        WriteLog(llDebug, "Large size.");
+        if (!LogSourceSize(FileName)) return nullptr;
         return std::make_unique<TTLocalClassFileReadThread>(FileName, Target, Hint);
       },
       [&] { return LoadImageIntoDIB(Target, FileName, &Hint); });
@@ -283,33 +294,16 @@ bool TBatchEngine::LoadImageFile(const std::string& FileName, TPxDIB& Target) {
 // same lines in the same order, the same wait (pumping, with a cancel acknowledged) for a big
 // file, and the load's held lines where its own work would have written them.
 bool TBatchEngine::TakeLoadAhead(TAheadLoad& Load, const std::string& FileName) {
-  const TCursor Remembered = Cursor_;
-  bool Result = false;
-  try {
-    try {
-      TFAFileAttribute Attribute;
-      Attribute.GetFileAttribute(FileName);
-      WriteLogFmt(llInformation, "File size : %d byte", {Attribute.Size});
-      if (Attribute.Size > LargeSourceSize) {
-        WriteLog(llDebug, "Large size.");
-        WaitUntil([&](unsigned Milliseconds) { return Loads_->Wait(Load, Milliseconds); });
-      } else {
-        Loads_->Wait(Load);
-      }
-      WriteHeldLog(Load.Log);
-      for (const auto& [Text, Caption] : Load.Warnings) ReaderWarning(Text, Caption);
-      Result = Load.Loaded;
-      if (Result) Source_->Assign(Load.Picture.get());
-    } catch (...) {
-      AfterWorker(Remembered);
-      throw;
-    }
-    AfterWorker(Remembered);
-  } catch (const std::exception& E) {
-    Result = false;
-    WriteLog(llException, E.what());
-  }
-  return Result;
+  return RunGuardedWork([&] {
+    if (LogSourceSize(FileName))
+      WaitUntil([&](unsigned Milliseconds) { return Loads_->Wait(Load, Milliseconds); });
+    else
+      Loads_->Wait(Load);
+    WriteHeldLog(Load.Log);
+    for (const auto& [Text, Caption] : Load.Warnings) ReaderWarning(Text, Caption);
+    if (Load.Loaded) Source_->Assign(Load.Picture.get());
+    return Load.Loaded;
+  });
 }
 
 void TBatchEngine::StartLoadsAhead(const TStringList& Targets) {

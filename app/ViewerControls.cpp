@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QSizeGrip>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -153,6 +154,11 @@ void TViewerScrollBox::SetVertPosition(int32_t Value) { verticalScrollBar()->set
 int TViewerScrollBox::HorzBarHeight() const { return horizontalScrollBar()->sizeHint().height(); }
 int TViewerScrollBox::VertBarWidth() const { return verticalScrollBar()->sizeHint().width(); }
 
+void TViewerScrollBox::ScrollByWheel(int AngleDelta) {
+  const int Notches = WheelNotches(AngleDelta, WheelRest_);
+  if (Notches != 0) SetVertPosition(VertPosition() - 16 * Notches);
+}
+
 // The bars are decided here rather than by Qt, so that they follow the ranges exactly: a bar
 // shows when its range exceeds the client size, which the other bar, once shown, narrows.
 void TViewerScrollBox::UpdateBars() {
@@ -268,6 +274,18 @@ void TViewerStatusBar::PlacePanels() {
 bool PopupClosedByClickOn(const QWidget* Area) {
   if (!Area || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) return false;
   return Area->rect().contains(Area->mapFromGlobal(QCursor::pos()));
+}
+
+void ConnectPictureMouse(QWidget* Window, TViewerScrollBox* ScrollBox, TViewerPaintBox* PaintBox, QMenu* Menu,
+                         bool& PopupShown, const std::function<void()>& Click) {
+  QObject::connect(Menu, &QMenu::aboutToHide, Window, [ScrollBox, &PopupShown] {
+    if (PopupClosedByClickOn(ScrollBox->viewport())) PopupShown = false;
+  });
+  auto Popup = [Menu](const QPoint& Global) { Menu->popup(Global); };
+  QObject::connect(PaintBox, &TViewerPaintBox::popupRequested, Window, Popup);
+  QObject::connect(ScrollBox, &TViewerScrollBox::popupRequested, Window, Popup);
+  QObject::connect(PaintBox, &TViewerPaintBox::clicked, Window, Click);
+  QObject::connect(ScrollBox, &TViewerScrollBox::clicked, Window, Click);
 }
 
 int WheelNotches(int AngleDelta, int& Rest) {

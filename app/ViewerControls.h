@@ -18,6 +18,7 @@
 #include "platform/graphics/Graphics.h"
 
 class QLabel;
+class QMenu;
 class QPainter;
 class QSizeGrip;
 
@@ -100,6 +101,9 @@ class TViewerScrollBox : public QAbstractScrollArea {
   // The height of a horizontal bar and the width of a vertical one.
   int HorzBarHeight() const;
   int VertBarWidth() const;
+  // The owner's wheel: 16 pixels a notch, up for the wheel turned away from the user (AngleDelta
+  // positive); the remainder of a fine-grained wheel is kept for its next turn.
+  void ScrollByWheel(int AngleDelta);
 
  signals:
   void clicked();  // a left click on the area the content leaves
@@ -126,6 +130,7 @@ class TViewerScrollBox : public QAbstractScrollArea {
   bool HorzVisible_ = false, VertVisible_ = false;
   bool Updating_ = false;
   bool LeftDown_ = false;
+  int WheelRest_ = 0;
 };
 
 // A status bar of panels of fixed widths side by side from the left, the last one reaching to
@@ -151,6 +156,13 @@ class TViewerStatusBar : public QFrame {
 // on Linux keeps that press from the window under the menu, where the picture windows count it
 // as the click that follows their popup; they ask this when the menu hides.
 bool PopupClosedByClickOn(const QWidget* Area);
+
+// The mouse of a picture window (the viewer, the full-screen window): a request for the popup on
+// the paint box or on the scroll box around it opens Menu, a left click on either calls Click,
+// and a press over the picture that closes Menu clears PopupShown, as it is the click that
+// follows the popup. PopupShown lives as long as Window.
+void ConnectPictureMouse(QWidget* Window, TViewerScrollBox* ScrollBox, TViewerPaintBox* PaintBox, QMenu* Menu,
+                         bool& PopupShown, const std::function<void()>& Click);
 
 // Whole notches of a wheel event, keeping the remainder of fine-grained wheels in Rest; positive
 // for the wheel turned away from the user.

@@ -93,15 +93,7 @@ TfrmBorderless::TfrmBorderless(QWidget* Owner)
   connect(pmAspect, &QAction::triggered, this, [this] { pmAspectClick(); });
   connect(pmClose, &QAction::triggered, this, [this] { reject(); });
   connect(mPopupMenu, &QMenu::aboutToShow, this, [this] { mPopupMenuPopup(); });
-  // The press that closed the popup over the picture was that click (see PopupClosedByClickOn).
-  connect(mPopupMenu, &QMenu::aboutToHide, this, [this] {
-    if (PopupClosedByClickOn(ScrollBox->viewport())) FPopupShown = false;
-  });
-  auto Popup = [this](const QPoint& Global) { mPopupMenu->popup(Global); };
-  connect(PaintBox, &TViewerPaintBox::popupRequested, this, Popup);
-  connect(ScrollBox, &TViewerScrollBox::popupRequested, this, Popup);
-  connect(PaintBox, &TViewerPaintBox::clicked, this, [this] { PictureClick(); });
-  connect(ScrollBox, &TViewerScrollBox::clicked, this, [this] { PictureClick(); });
+  ConnectPictureMouse(this, ScrollBox, PaintBox, mPopupMenu, FPopupShown, [this] { PictureClick(); });
 
   // The window sees every key and wheel turn before its controls do.
   installEventFilter(this);
@@ -187,10 +179,7 @@ void TfrmBorderless::FormKeyDown(int Key) {
     reject();
 }
 
-void TfrmBorderless::FormMouseWheel(int Delta) {
-  const int Notches = WheelNotches(Delta, FWheelRest);
-  if (Notches != 0) ScrollBox->SetVertPosition(ScrollBox->VertPosition() - 16 * Notches);
-}
+void TfrmBorderless::FormMouseWheel(int Delta) { ScrollBox->ScrollByWheel(Delta); }
 
 void TfrmBorderless::done(int Result) {
   // The window's copy of the picture goes with it; its mode stays for the viewer to read.

@@ -98,7 +98,6 @@ class TfrmBorderless : public QDialog {
   uint8_t FDisplayMode = dmActualSize;
   std::unique_ptr<TBitmap> FBorderlessImage;
   bool FPopupShown = false;
-  int FWheelRest = 0;
 };
 
 }  // namespace mq

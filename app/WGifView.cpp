@@ -165,10 +165,7 @@ bool TfrmGifAnimation::FormKeyDown(int Key) {
   }
 }
 
-void TfrmGifAnimation::FormMouseWheel(int Delta) {
-  const int Notches = WheelNotches(Delta, FWheelRest);
-  if (Notches != 0) ScrollBox->SetVertPosition(ScrollBox->VertPosition() - 16 * Notches);
-}
+void TfrmGifAnimation::FormMouseWheel(int Delta) { ScrollBox->ScrollByWheel(Delta); }
 
 // A press marks the window; a release after it closes the window unless the press became a
 // move of the window (the window manager then has the button, as a move by the caption would).

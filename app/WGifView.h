@@ -98,7 +98,6 @@ class TfrmGifAnimation : public QDialog {
   std::unique_ptr<TGIFPicture> FPicture;
   QPoint FPressAt;        // where the left button went down, in global coordinates
   bool FDragged = false;  // the window manager took this press to move the window
-  int FWheelRest = 0;
 };
 
 }  // namespace mq

@@ -1,7 +1,6 @@
 #include "app/WVistrane2.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,6 +21,7 @@
 #include "platform/core/Format.h"
 #include "platform/core/IniFiles.h"
 #include "platform/ui/UiSeam.h"
+#include "platform/ui/WindowPlacement.h"
 #include "support/UApplicationCommon.h"
 #include "support/UExportUtility.h"
 #include "support/UFileSystem.h"
@@ -218,15 +218,7 @@ TfrmSimple::TfrmSimple(QWidget* Owner)
   connect(mtest, &QAction::triggered, this, [this] { mtestClick(); });
   connect(mView, &QMenu::aboutToShow, this, [this] { MenuPopup(false); });
   connect(mPopupMenu, &QMenu::aboutToShow, this, [this] { MenuPopup(true); });
-  // The press that closed the popup over the picture was that click (see PopupClosedByClickOn).
-  connect(mPopupMenu, &QMenu::aboutToHide, this, [this] {
-    if (PopupClosedByClickOn(ScrollBox->viewport())) FPopupShown = false;
-  });
-  auto Popup = [this](const QPoint& Global) { mPopupMenu->popup(Global); };
-  connect(PaintBox, &TViewerPaintBox::popupRequested, this, Popup);
-  connect(ScrollBox, &TViewerScrollBox::popupRequested, this, Popup);
-  connect(PaintBox, &TViewerPaintBox::clicked, this, [this] { PictureClick(); });
-  connect(ScrollBox, &TViewerScrollBox::clicked, this, [this] { PictureClick(); });
+  ConnectPictureMouse(this, ScrollBox, PaintBox, mPopupMenu, FPopupShown, [this] { PictureClick(); });
   connect(ScrollBox, &TViewerScrollBox::resized, this, [this] { Handle([&] { LayoutViewerPicture(); }); });
 
   // The window sees every key and wheel turn before its controls do.
@@ -355,25 +347,6 @@ void TfrmSimple::showEvent(QShowEvent* E) {
   Ui().SetCursor(TCursor::crDefault);
 }
 
-namespace {
-
-// The frame the window manager puts around a window: known for a window once it has been
-// shown; before that, the frame of another window of the program stands in for it.
-QSize WindowFrame(const QWidget* Window) {
-  const QSize Own = Window->frameGeometry().size() - Window->geometry().size();
-  if (!Own.isNull()) return Own;
-  QList<QWidget*> Others = QApplication::topLevelWidgets();
-  Others.prepend(QApplication::activeWindow());
-  for (const QWidget* W : Others) {
-    if (!W || W == Window || !W->isVisible() || (W->windowFlags() & Qt::FramelessWindowHint)) continue;
-    const QSize Frame = W->frameGeometry().size() - W->geometry().size();
-    if (!Frame.isNull()) return Frame;
-  }
-  return QSize(0, 0);
-}
-
-}  // namespace
-
 // The menu bar lies inside this widget, the frame around it is the window manager's.
 void TfrmSimple::SizeViewerWindow(int32_t W, int32_t H) {
   int32_t ClientWidth = 320, ClientHeight = 240;
@@ -381,7 +354,9 @@ void TfrmSimple::SizeViewerWindow(int32_t W, int32_t H) {
     ClientWidth = W;
     ClientHeight = static_cast<int32_t>(std::min<int64_t>(int64_t{H} + StatusBar->sizeHint().height(), INT32_MAX));
   }
-  const QSize Frame = WindowFrame(this);
+  // The frame the window manager puts around the window: known once it has been shown; before
+  // that, the frame of another window of the program stands in for it.
+  const QSize Frame = ExpectedFrameGeometry(this).size() - size();
   // A menu bar narrower than its items wraps them into more rows.
   const int32_t MenuHeight =
       mMainMenu->hasHeightForWidth() ? mMainMenu->heightForWidth(ClientWidth) : mMainMenu->sizeHint().height();
@@ -549,10 +524,7 @@ bool TfrmSimple::FormKeyDown(int Key, Qt::KeyboardModifiers Shift) {
   }
 }
 
-void TfrmSimple::FormMouseWheel(int Delta) {
-  const int Notches = WheelNotches(Delta, FWheelRest);
-  if (Notches != 0) ScrollBox->SetVertPosition(ScrollBox->VertPosition() - 16 * Notches);
-}
+void TfrmSimple::FormMouseWheel(int Delta) { ScrollBox->ScrollByWheel(Delta); }
 
 void TfrmSimple::done(int Result) {
   FormClose();

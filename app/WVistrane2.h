@@ -189,7 +189,6 @@ class TfrmSimple : public QDialog {
   int32_t FPngCompress = -1;
   bool FSourceEmpty = true;  // no picture has been read or handed in
   bool FDestroyed = false;
-  int FWheelRest = 0;
 };
 
 }  // namespace mq
