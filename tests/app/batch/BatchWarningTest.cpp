@@ -3,6 +3,7 @@
 // worker: the box belongs to the moment the run reaches the file.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -46,9 +47,19 @@ TEST(BatchWarnings, ComeOncePerFileOnTheRunsThreadWhereTheRunReachesIt) {
     const std::thread::id Own = std::this_thread::get_id();
     TTestHost Host;
     Host.Folder = Out;
+    bool HeadStart = Run == 1;
     Host.OnStatus = [&](TTestHost&, const std::string& Text) {
-      std::lock_guard<std::mutex> G(Lock);
-      Seen[Run].push_back(Text);
+      {
+        std::lock_guard<std::mutex> G(Lock);
+        Seen[Run].push_back(Text);
+      }
+      // On a busy machine the run could reach all three small files before a worker starts:
+      // the workers get a head start at the first status, so that the files after it are
+      // loaded ahead.
+      if (HeadStart) {
+        HeadStart = false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      }
     };
     const TReaderWarningSink Old = SetReaderWarningSink([&](const std::string& Text, const std::string& Caption) {
       std::lock_guard<std::mutex> G(Lock);
