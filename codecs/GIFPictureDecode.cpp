@@ -109,31 +109,42 @@ class TLZWDecoder {
         if (CurBit_ >= LastBit_) Frame_.Warning(1, sDecodeTooFewBits);
         return -1;
       }
-      Buffer_[0] = Buffer_[LastByte_ - 2];
-      Buffer_[1] = Buffer_[LastByte_ - 1];
-      uint8_t Count;
-      if (!NextByte(Stream_, Count)) return -1;
-      int N = Count;
-      if (N > 0) {
-        const int64_t Left = std::max<int64_t>(0, StreamSize_ - Stream_.Position());
-        if (Left < N) {
-          Frame_.Warning(1, sOutOfData);
-          N = static_cast<int>(Left);
-        }
-        ReadCheck(Stream_, Buffer_ + 2, N);
-      } else {
-        ZeroBlock = true;
-        Done_ = true;
+      if (!NextBlock()) return -1;
+      // A code wider than a byte may go on in the blocks after a block of one byte; without
+      // them, the reads would creep past the buffer.
+      while (CurBit_ + Size > LastBit_ && !Done_ && NextBlock()) {
       }
-      LastByte_ = 2 + N;
-      CurBit_ = CurBit_ - LastBit_ + 16;
-      LastBit_ = LastByte_ * 8;
     }
-    // A code spans at most three bytes; those past the valid ones are what the buffer last held.
+    // A code spans at most three bytes; those past the valid ones (at the end of the data only)
+    // are what the buffer last held.
     const int At = CurBit_ >> 3;
     const uint32_t Bits = uint32_t{Buffer_[At]} | uint32_t{Buffer_[At + 1]} << 8 | uint32_t{Buffer_[At + 2]} << 16;
     CurBit_ += Size;
     return static_cast<int>((Bits >> (CurBit_ - Size - At * 8)) & ((1u << Size) - 1));
+  }
+
+  // The next sub-block after the last two bytes of the buffer; false at the end of the stream.
+  bool NextBlock() {
+    Buffer_[0] = Buffer_[LastByte_ - 2];
+    Buffer_[1] = Buffer_[LastByte_ - 1];
+    uint8_t Count;
+    if (!NextByte(Stream_, Count)) return false;
+    int N = Count;
+    if (N > 0) {
+      const int64_t Left = std::max<int64_t>(0, StreamSize_ - Stream_.Position());
+      if (Left < N) {
+        Frame_.Warning(1, sOutOfData);
+        N = static_cast<int>(Left);
+      }
+      ReadCheck(Stream_, Buffer_ + 2, N);
+    } else {
+      ZeroBlock = true;
+      Done_ = true;
+    }
+    LastByte_ = 2 + N;
+    CurBit_ = CurBit_ - LastBit_ + 16;
+    LastBit_ = LastByte_ * 8;
+    return true;
   }
 
   TStream& Stream_;
