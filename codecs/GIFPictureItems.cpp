@@ -2,6 +2,7 @@
 // and the trailer.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "codecs/GIFPicture.h"
 #include "platform/core/Format.h"
@@ -127,7 +128,10 @@ void TGIFList::Remove(TGIFItem* Item) {
 }
 
 void TGIFList::Clear() {
-  while (!Items.empty()) Delete(0);
+  // Out of the list before they go: an item's destructor removes it from the list, which would
+  // otherwise search the whole of it for every item.
+  const std::vector<TGIFItem*> Old = std::exchange(Items, {});
+  for (TGIFItem* Item : Old) delete Item;
 }
 
 int TGIFList::IndexOf(const TGIFItem* Item) const {
