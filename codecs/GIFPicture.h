@@ -211,6 +211,9 @@ class TGIFPictureList : public TGIFList {
   TGIFSubImage* GetFrame(int Index) const;
   // The block loop up to the trailer (the reading half).
   void LoadFromStream(TStream& Stream, TObject* Parent) override;
+  // The pixels of the frames held, kept up by the block loop: a frame being read checks the cap
+  // on all of them against it without going over the others again.
+  int64_t LoadedPixels = 0;
 };
 
 // The extensions of one frame, in file order.

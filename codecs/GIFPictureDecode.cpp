@@ -199,6 +199,8 @@ void TGIFPictureList::LoadFromStream(TStream& Stream, TObject* Parent) {
       if (B != 0) return true;
     return false;
   };
+  LoadedPixels = 0;
+  for (const TGIFItem* F : Items) LoadedPixels += static_cast<const TGIFSubImage*>(F)->DataSize();
   if (!NextBlock()) return;
   const int64_t Size = Stream.Size();
   while (B != bsTrailer) {
@@ -209,6 +211,7 @@ void TGIFPictureList::LoadFromStream(TStream& Stream, TObject* Parent) {
     }
     auto Frame = std::make_unique<TGIFSubImage>(Picture);
     Frame->LoadFromStream(Stream);
+    LoadedPixels += Frame->DataSize();
     Add(Frame.release());
     if (Picture != nullptr && Size > 0)
       Picture->Progress(Picture, TProgressStage::psRunning,
@@ -249,11 +252,7 @@ void TGIFSubImage::Decompress(TStream& Stream) {
   const int64_t W = Width(), H = Height();
   if (W * H > 0) {
     if (!PictureSizeAllowed(W, H)) GIFError(sImageTooLarge);
-    if (Image != nullptr) {
-      int64_t Total = W * H;
-      for (const TGIFItem* F : Image->Images->Items) Total += static_cast<const TGIFSubImage*>(F)->DataSize();
-      if (Total > Image->MaxTotalPixels) GIFError(sFramesTooLarge);
-    }
+    if (Image != nullptr && W * H + Image->Images->LoadedPixels > Image->MaxTotalPixels) GIFError(sFramesTooLarge);
   }
   uint8_t MinCodeSize = 0;
   const bool HasData = NextByte(Stream, MinCodeSize);
