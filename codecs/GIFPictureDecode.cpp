@@ -10,15 +10,10 @@ namespace mq {
 
 namespace {
 
-bool NextByte(TStream& Stream, uint8_t& B) { return Stream.Read(&B, 1) == 1; }
-
 // Over data sub-blocks up to and including the zero block, or to the end of the stream.
 void SkipSubBlocks(TStream& Stream) {
   uint8_t N;
-  while (NextByte(Stream, N) && N != 0) {
-    const int64_t Left = std::max<int64_t>(0, Stream.Size() - Stream.Position());
-    Stream.Seek(std::min<int64_t>(N, Left), TSeekOrigin::soCurrent);
-  }
+  while (NextByte(Stream, N) && N != 0) SkipBytes(Stream, N);
 }
 
 // The decoder's state for one frame: the string table, the stack of a string's pixels (last

@@ -24,6 +24,10 @@ uint8_t ReadByte(TStream& Stream) {
   return B;
 }
 
+int64_t Remaining(TStream& Stream) { return std::max<int64_t>(0, Stream.Size() - Stream.Position()); }
+
+void SkipBytes(TStream& Stream, int64_t N) { Stream.Seek(std::min(N, Remaining(Stream)), TSeekOrigin::soCurrent); }
+
 void WriteByte(TStream& Stream, uint8_t Value) { Stream.WriteBuffer(&Value, 1); }
 
 void WriteStrings(TStream& Stream, const TStringList& Strings) {
