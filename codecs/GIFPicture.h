@@ -144,6 +144,12 @@ H GDICheck(H Handle) {
 void ReadCheck(TStream& Stream, void* Buffer, int64_t Size);
 // One byte without a check: 0 at the end of the stream.
 uint8_t ReadByte(TStream& Stream);
+// Whether a byte could be read; B holds it.
+inline bool NextByte(TStream& Stream, uint8_t& B) { return Stream.Read(&B, 1) == 1; }
+// The bytes after the position (0 past the end).
+int64_t Remaining(TStream& Stream);
+// Moves forward over N bytes, never past the end of the stream.
+void SkipBytes(TStream& Stream, int64_t N);
 void WriteByte(TStream& Stream, uint8_t Value);
 // Every string cut into data sub-blocks of at most 255 bytes, then a zero byte.
 void WriteStrings(TStream& Stream, const TStringList& Strings);
@@ -211,6 +217,9 @@ class TGIFPictureList : public TGIFList {
   TGIFSubImage* GetFrame(int Index) const;
   // The block loop up to the trailer (the reading half).
   void LoadFromStream(TStream& Stream, TObject* Parent) override;
+  // The pixels of the frames held, kept up by the block loop: a frame being read checks the cap
+  // on all of them against it without going over the others again.
+  int64_t LoadedPixels = 0;
 };
 
 // The extensions of one frame, in file order.

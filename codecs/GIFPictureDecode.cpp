@@ -10,15 +10,10 @@ namespace mq {
 
 namespace {
 
-bool NextByte(TStream& Stream, uint8_t& B) { return Stream.Read(&B, 1) == 1; }
-
 // Over data sub-blocks up to and including the zero block, or to the end of the stream.
 void SkipSubBlocks(TStream& Stream) {
   uint8_t N;
-  while (NextByte(Stream, N) && N != 0) {
-    const int64_t Left = std::max<int64_t>(0, Stream.Size() - Stream.Position());
-    Stream.Seek(std::min<int64_t>(N, Left), TSeekOrigin::soCurrent);
-  }
+  while (NextByte(Stream, N) && N != 0) SkipBytes(Stream, N);
 }
 
 // The decoder's state for one frame: the string table, the stack of a string's pixels (last
@@ -109,31 +104,42 @@ class TLZWDecoder {
         if (CurBit_ >= LastBit_) Frame_.Warning(1, sDecodeTooFewBits);
         return -1;
       }
-      Buffer_[0] = Buffer_[LastByte_ - 2];
-      Buffer_[1] = Buffer_[LastByte_ - 1];
-      uint8_t Count;
-      if (!NextByte(Stream_, Count)) return -1;
-      int N = Count;
-      if (N > 0) {
-        const int64_t Left = std::max<int64_t>(0, StreamSize_ - Stream_.Position());
-        if (Left < N) {
-          Frame_.Warning(1, sOutOfData);
-          N = static_cast<int>(Left);
-        }
-        ReadCheck(Stream_, Buffer_ + 2, N);
-      } else {
-        ZeroBlock = true;
-        Done_ = true;
+      if (!NextBlock()) return -1;
+      // A code wider than a byte may go on in the blocks after a block of one byte; without
+      // them, the reads would creep past the buffer.
+      while (CurBit_ + Size > LastBit_ && !Done_ && NextBlock()) {
       }
-      LastByte_ = 2 + N;
-      CurBit_ = CurBit_ - LastBit_ + 16;
-      LastBit_ = LastByte_ * 8;
     }
-    // A code spans at most three bytes; those past the valid ones are what the buffer last held.
+    // A code spans at most three bytes; those past the valid ones (at the end of the data only)
+    // are what the buffer last held.
     const int At = CurBit_ >> 3;
     const uint32_t Bits = uint32_t{Buffer_[At]} | uint32_t{Buffer_[At + 1]} << 8 | uint32_t{Buffer_[At + 2]} << 16;
     CurBit_ += Size;
     return static_cast<int>((Bits >> (CurBit_ - Size - At * 8)) & ((1u << Size) - 1));
+  }
+
+  // The next sub-block after the last two bytes of the buffer; false at the end of the stream.
+  bool NextBlock() {
+    Buffer_[0] = Buffer_[LastByte_ - 2];
+    Buffer_[1] = Buffer_[LastByte_ - 1];
+    uint8_t Count;
+    if (!NextByte(Stream_, Count)) return false;
+    int N = Count;
+    if (N > 0) {
+      const int64_t Left = std::max<int64_t>(0, StreamSize_ - Stream_.Position());
+      if (Left < N) {
+        Frame_.Warning(1, sOutOfData);
+        N = static_cast<int>(Left);
+      }
+      ReadCheck(Stream_, Buffer_ + 2, N);
+    } else {
+      ZeroBlock = true;
+      Done_ = true;
+    }
+    LastByte_ = 2 + N;
+    CurBit_ = CurBit_ - LastBit_ + 16;
+    LastBit_ = LastByte_ * 8;
+    return true;
   }
 
   TStream& Stream_;
@@ -188,6 +194,8 @@ void TGIFPictureList::LoadFromStream(TStream& Stream, TObject* Parent) {
       if (B != 0) return true;
     return false;
   };
+  LoadedPixels = 0;
+  for (const TGIFItem* F : Items) LoadedPixels += static_cast<const TGIFSubImage*>(F)->DataSize();
   if (!NextBlock()) return;
   const int64_t Size = Stream.Size();
   while (B != bsTrailer) {
@@ -198,6 +206,7 @@ void TGIFPictureList::LoadFromStream(TStream& Stream, TObject* Parent) {
     }
     auto Frame = std::make_unique<TGIFSubImage>(Picture);
     Frame->LoadFromStream(Stream);
+    LoadedPixels += Frame->DataSize();
     Add(Frame.release());
     if (Picture != nullptr && Size > 0)
       Picture->Progress(Picture, TProgressStage::psRunning,
@@ -238,11 +247,7 @@ void TGIFSubImage::Decompress(TStream& Stream) {
   const int64_t W = Width(), H = Height();
   if (W * H > 0) {
     if (!PictureSizeAllowed(W, H)) GIFError(sImageTooLarge);
-    if (Image != nullptr) {
-      int64_t Total = W * H;
-      for (const TGIFItem* F : Image->Images->Items) Total += static_cast<const TGIFSubImage*>(F)->DataSize();
-      if (Total > Image->MaxTotalPixels) GIFError(sFramesTooLarge);
-    }
+    if (Image != nullptr && W * H + Image->Images->LoadedPixels > Image->MaxTotalPixels) GIFError(sFramesTooLarge);
   }
   uint8_t MinCodeSize = 0;
   const bool HasData = NextByte(Stream, MinCodeSize);

@@ -16,14 +16,6 @@ TGIFExtension* Make(TGIFSubImage* SubImage) {
   return new T(SubImage);
 }
 
-// Whether a byte could be read; B holds it.
-bool NextByte(TStream& Stream, uint8_t& B) { return Stream.Read(&B, 1) == 1; }
-
-int64_t Remaining(TStream& Stream) { return std::max<int64_t>(0, Stream.Size() - Stream.Position()); }
-
-// Moves forward over N bytes, never past the end of the stream.
-void SkipBytes(TStream& Stream, int64_t N) { Stream.Seek(std::min(N, Remaining(Stream)), TSeekOrigin::soCurrent); }
-
 struct TLabelRecord {
   TGIFExtensionClass Class;
   uint8_t Label;

@@ -2,6 +2,7 @@
 // and the trailer.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "codecs/GIFPicture.h"
 #include "platform/core/Format.h"
@@ -22,6 +23,10 @@ uint8_t ReadByte(TStream& Stream) {
   Stream.Read(&B, 1);
   return B;
 }
+
+int64_t Remaining(TStream& Stream) { return std::max<int64_t>(0, Stream.Size() - Stream.Position()); }
+
+void SkipBytes(TStream& Stream, int64_t N) { Stream.Seek(std::min(N, Remaining(Stream)), TSeekOrigin::soCurrent); }
 
 void WriteByte(TStream& Stream, uint8_t Value) { Stream.WriteBuffer(&Value, 1); }
 
@@ -127,7 +132,10 @@ void TGIFList::Remove(TGIFItem* Item) {
 }
 
 void TGIFList::Clear() {
-  while (!Items.empty()) Delete(0);
+  // Out of the list before they go: an item's destructor removes it from the list, which would
+  // otherwise search the whole of it for every item.
+  const std::vector<TGIFItem*> Old = std::exchange(Items, {});
+  for (TGIFItem* Item : Old) delete Item;
 }
 
 int TGIFList::IndexOf(const TGIFItem* Item) const {

@@ -106,6 +106,14 @@ TEST(GifDecode, LzwEdgeCasesDecodeAsGiflibDoes) {
   std::vector<int> Extra(Four.begin(), Four.end());
   Extra.insert(Extra.begin(), 4);
   Extra.insert(Extra.end(), {1, 2, 3, 5});
+  // Codes wider than a byte in sub-blocks of one byte: most codes span two or three blocks.
+  TBytes Wide(1600);
+  std::vector<int> WideCodes = {256};
+  for (size_t I = 0; I < Wide.size(); ++I) {
+    Wide[I] = static_cast<uint8_t>(I * 37 % 256);
+    WideCodes.push_back(Wide[I]);
+  }
+  WideCodes.push_back(257);
   const struct {
     const char* Name;
     TBytes File;
@@ -114,6 +122,7 @@ TEST(GifDecode, LzwEdgeCasesDecodeAsGiflibDoes) {
       {"strings", TGifBuilder(10, 10, 2).Image(0, 0, 10, 10, RunData).Trailer().Bytes},
       {"table saturated", TGifBuilder(100, 50, 2).Image(0, 0, 100, 50, PackCodes(2, Codes)).Trailer().Bytes},
       {"one-byte sub-blocks", TGifBuilder(8, 8, 2).Image(0, 0, 8, 8, PackCodes(2, NoClear, 1)).Trailer().Bytes},
+      {"wide codes in one-byte sub-blocks", TGifBuilder(40, 40, 8).Image(0, 0, 40, 40, PackCodes(8, WideCodes, 1)).Trailer().Bytes},
       {"codes past the picture",
        TGifBuilder(2, 2).Image(0, 0, 2, 2, PackCodes(2, Extra)).Pixels(0, 0, 2, 2, {1, 1, 0, 0}).Trailer().Bytes},
       {"minimum code size 8", TGifBuilder(2, 2, 8).Pixels(0, 0, 2, 2, {255, 7, 0, 128}, 8).Trailer().Bytes},
@@ -121,6 +130,7 @@ TEST(GifDecode, LzwEdgeCasesDecodeAsGiflibDoes) {
   for (const auto& C : Cases) ExpectLikeGiflib(C.File, C.Name);
   const TLoaded S = Load(Cases[2].File);
   EXPECT_EQ(S.Frame(0)->Data, Saturated);
+  EXPECT_EQ(Load(Cases[4].File).Frame(0)->Data, Wide);
   // Minimum code size 1 (which giflib's encoder never writes and its decoder reads otherwise):
   // 2-bit codes after a clear, as for any other size.
   const TLoaded One = Load(TGifBuilder(2, 2).Pixels(0, 0, 2, 2, Four, 1).Trailer().Bytes);
